@@ -1,0 +1,123 @@
+#!/bin/sh
+# Times the whole program against the stdio yardstick and the plain I/O
+# floor on generated 1,000,000-row records, and checks its peak memory on
+# 10,000,000-row ones. Builds nothing: pass the build folder (default build).
+#
+#   bench/run_end_to_end.sh [BUILD_DIR] [RUNS]
+set -eu
+
+build=${1:-build}
+runs=${2:-5}
+program=$build/tervalin
+tools=$build/bench
+rows=1000000
+big_rows=10000000
+
+for tool in "$program" "$tools/make_channels" "$tools/classic_baseline" "$tools/measure_run"; do
+    if [ ! -x "$tool" ]; then
+        echo "run_end_to_end: $tool is missing; build $build first" >&2
+        exit 2
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tervalin_e2e.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# measure NAME [measure_run options] -- COMMAND...: runs it $runs times,
+# appending "seconds kib status" lines to $work/NAME.times.
+measure() {
+    name=$1
+    shift
+    : > "$work/$name.times"
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        rm -f "$work"/*.out
+        "$tools/measure_run" "$@" >> "$work/$name.times"
+        i=$((i + 1))
+    done
+}
+
+# median FILE COLUMN
+median() {
+    sort -n -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Every run must end as expected: a run that failed fast would look fast.
+expect_status() {
+    if awk -v s="$2" '$3 != s { bad = 1 } END { exit !bad }' "$work/$1.times"; then
+        echo "run_end_to_end: $1 ended with an unexpected status:" >&2
+        cat "$work/$1.times" >&2
+        exit 1
+    fi
+}
+
+row() {
+    printf '%-34s %10.3f %12.1f\n' "$1" "$(median "$work/$2.times" 1)" \
+        "$(median "$work/$2.times" 2 | awk '{ print $1 / 1024 }')"
+}
+
+echo "generating channel files in $work ..."
+"$tools/make_channels" --rows "$rows" "$work/m" > /dev/null
+"$tools/make_channels" --rows "$rows" --exponent --crlf "$work/e" > /dev/null
+"$tools/make_channels" --rows "$big_rows" "$work/g" > /dev/null
+for prefix in m e g; do
+    printf '%s_x.txt %s_45.txt %s_y.txt %s\n' "$work/$prefix" "$work/$prefix" "$work/$prefix" \
+        "$work/$prefix.out" > "$work/$prefix.names"
+done
+
+# With no controlling terminal the final key wait returns at once with 255.
+measure program --setsid --in "$work/m.names" -- "$program"
+cp "$work/m.out" "$work/program.result"
+expect_status program 255
+measure program_exp --setsid --in "$work/e.names" -- "$program"
+expect_status program_exp 255
+measure baseline -- "$tools/classic_baseline" \
+    "$work/m_x.txt" "$work/m_45.txt" "$work/m_y.txt" "$work/baseline.out"
+cp "$work/baseline.out" "$work/baseline.result"
+expect_status baseline 0
+out_bytes=$(wc -c < "$work/program.result")
+measure floor -- sh -c "cat '$work/m_x.txt' '$work/m_45.txt' '$work/m_y.txt' > /dev/null &&
+    head -c $out_bytes /dev/zero > '$work/floor.out'"
+expect_status floor 0
+measure program_big --setsid --in "$work/g.names" --err "$work/big.err" -- "$program"
+expect_status program_big 255
+
+in_mib=$(cat "$work"/m_*.txt | wc -c | awk '{ printf "%.1f", $1 / 1048576 }')
+echo
+echo "note from the 10,000,000-row run: $(cat "$work/big.err")"
+echo "$rows rows, $in_mib MiB of channel files in, $out_bytes bytes out; median of $runs runs"
+printf '%-34s %10s %12s\n' "run" "wall s" "peak RSS MiB"
+row "tervalin" program
+row "tervalin (exponent, CRLF input)" program_exp
+row "classic_baseline (fscanf/fprintf)" baseline
+row "I/O floor (cat in, write out)" floor
+row "tervalin, 10,000,000-row files" program_big
+echo
+
+verdict() {  # VALUE LIMIT
+    awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "ok" : "OVER") }'
+}
+t_program=$(median "$work/program.times" 1)
+t_baseline=$(median "$work/baseline.times" 1)
+t_floor=$(median "$work/floor.times" 1)
+r_baseline=$(awk -v a="$t_program" -v b="$t_baseline" 'BEGIN { printf "%.3f", a / b }')
+r_floor=$(awk -v a="$t_program" -v b="$t_floor" 'BEGIN { printf "%.2f", a / b }')
+big_mib=$(median "$work/program_big.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
+printf '%-34s %10s   target <= %-6s %s\n' "tervalin / baseline" "$r_baseline" "0.167" \
+    "$(verdict "$r_baseline" 0.1667)"
+printf '%-34s %10s   target <= %-6s %s\n' "tervalin / I/O floor" "$r_floor" "2.5" \
+    "$(verdict "$r_floor" 2.5)"
+printf '%-34s %10s   target <= %-6s %s\n' "peak RSS on 10,000,000 rows, MiB" "$big_mib" "40" \
+    "$(verdict "$big_mib" 40)"
+
+lines=$(wc -l < "$work/program.result")
+printf '%-34s %10s   expected %s %s\n' "output lines" "$lines" "$rows" \
+    "$( [ "$lines" -eq "$rows" ] && echo ok || echo WRONG)"
+# The yardstick writes two-digit exponents, padded to 14; with those widened
+# the texts agree except where the program's two-stage rounding differs
+# from glibc's single rounding.
+sed -e 's/e\([-+]\)\([0-9][0-9]\)\( \|$\)/e\10\2\3/g' -e 's/^ //' -e 's/   \([0-9]\)/  \1/g' \
+    "$work/baseline.result" > "$work/baseline.widened"
+differing=$(diff "$work/baseline.widened" "$work/program.result" | grep -c '^>' || true)
+printf '%-34s %10s\n' "lines differing from baseline" "$differing"
