@@ -4,8 +4,9 @@
 #include <cstdio>
 
 #include "channel_reader.hpp"
+#include "line_writer.hpp"
 #include "platform.hpp"
-#include "rosette_solver.hpp"
+#include "row_loop.hpp"
 #include "strain_history.hpp"
 #include "strain_summary.hpp"
 
@@ -24,6 +25,7 @@ using FileName = std::array<char, kFileNameSize>;
 // whole large pages inside.)
 StrainHistory history_storage;
 std::array<std::array<char, kChannelBufferSize>, kChannelCount> channel_buffer_storage;
+LineWriter writer_storage;
 
 // Everything the run holds, from the dialogue to the end of the process.
 struct RunState {
@@ -35,8 +37,8 @@ struct RunState {
     bool output_name_too_long = false;
     std::FILE* output = nullptr;
     StrainHistory& history = history_storage;
-    std::array<ChannelExtremes, kChannelCount> extremes{};
-    PeakStrains peaks;
+    LineWriter& writer = writer_storage;
+    StrainFigures figures;
 };
 
 RunState run_state;
@@ -50,8 +52,10 @@ constexpr bool is_space(int c) noexcept {
 }
 
 // Reads one white-space-delimited word from standard input, as much of it as
-// fits; false when the word was longer (the rest is read and dropped, so any
-// length costs no memory). At the end of input the name stays empty.
+// fits; false when the word was longer or held a NUL byte, which would make
+// it name some other file (the rest is read and dropped, so any length costs
+// no memory; the name keeps what came before). At the end of input the name
+// stays empty.
 bool read_name(FileName& name) noexcept {
     std::fflush(stdout);  // the question must be on the screen before we wait
     int c = std::getchar();
@@ -59,16 +63,19 @@ bool read_name(FileName& name) noexcept {
         c = std::getchar();
     }
     std::size_t length = 0;
-    bool fits = true;
+    bool usable = true;
     for (; c != EOF && !is_space(c); c = std::getchar()) {
-        if (length + 1 < name.size()) {
+        if (c == '\0') {
+            usable = false;
+        }
+        if (usable && length + 1 < name.size()) {
             name[length++] = static_cast<char>(c);
         } else {
-            fits = false;
+            usable = false;
         }
     }
     name[length] = '\0';
-    return fits;
+    return usable;
 }
 
 void say_failed_open(const FileName& name, bool too_long) noexcept {
@@ -145,37 +152,6 @@ bool create_output(RunState& run) noexcept {
     return true;
 }
 
-// Reads, reduces and keeps rows until a read fails or the history is full;
-// true when it stopped at the row limit.
-bool read_all_rows(RunState& run) noexcept {
-    SampleRow row;
-    while (run.history.count < kMaxRows) {
-        if (!read_sample_row(run.channels, row)) {
-            return false;
-        }
-        update_extremes(run.extremes, row);
-        const PrincipalStrains strains = solve_principal_strains(row.x, row.d, row.y);
-        run.history.append(row.time, strains);
-        update_peaks(run.peaks, strains);
-    }
-    return true;
-}
-
-const char* unused_reason_text(UnusedReason reason) noexcept {
-    switch (reason) {
-        case UnusedReason::not_a_pair:
-            return "it is not a time and strain pair";
-        case UnusedReason::read_error:
-            return "the file could not be read";
-        case UnusedReason::other_file_ended:
-            return "another channel file ended before it";
-        case UnusedReason::row_limit:
-            return "the limit of 1000000 rows was reached";
-        case UnusedReason::none:
-            break;
-    }
-    return "";
-}
 
 // Data that became part of no row must not vanish silently; standard output
 // stays as it is, so the note goes to standard error.
@@ -185,10 +161,10 @@ void report_unused_data(RunState& run, bool row_limit_reached) noexcept {
         return;
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "tervalin: data from row %ld of %s was not used: %s\n",
-                 static_cast<long>(run.history.count) + 1,
+    std::fprintf(stderr, "tervalin: data from row %lld of %s was not used: %s\n",
+                 static_cast<long long>(run.figures.rows) + 1,
                  run.channels[static_cast<std::size_t>(unused.channel)].name.data(),
-                 unused_reason_text(unused.reason));
+                 unused_reason_text(unused.reason, kMaxRows).c_str());
 }
 
 }  // namespace
@@ -207,15 +183,20 @@ int run_program() noexcept {
         return kFailureStatus;
     }
     platform::advise_large_pages(&run.history, sizeof(StrainHistory));
-    const bool row_limit_reached = read_all_rows(run);
-    report_unused_data(run, row_limit_reached);
-    if (!write_principal_strain_file(run.history, run.output)) {
+    // The rows are kept, and the file is written from them once the last is in.
+    ChannelRowSource source(run.channels);
+    run.writer.attach(run.output);
+    HistorySink history_sink(run.history, run.writer);
+    RowSink* const sinks[] = {&history_sink};
+    const RowLoopEnd end = run_row_loop(source, ReductionSettings{}, sinks, run.figures, kMaxRows);
+    report_unused_data(run, end.row_limit_reached);
+    if (!history_sink.finish()) {
         say(" Failed to write file: ");
         say(run.output_name.data());
         say(" \n");
         return kFailureStatus;
     }
-    print_strain_summary(run.extremes, run.peaks, stdout);
+    print_strain_summary(run.figures.extremes, run.figures.peaks, stdout);
     say("\n\n Program complete. \n Press any key to exit.");
     std::fflush(stdout);
     return platform::wait_for_key();

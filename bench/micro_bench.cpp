@@ -285,8 +285,10 @@ void write_principal_strain_file(benchmark::State& state) {
         return;
     }
     std::setvbuf(sink, nullptr, _IONBF, 0);
+    static tervalin::LineWriter writer;
+    writer.attach(sink);
     for (auto _ : state) {
-        if (!tervalin::write_principal_strain_file(full_history, sink)) {
+        if (!tervalin::write_principal_strain_file(full_history, writer)) {
             state.SkipWithError("write failed");
             break;
         }

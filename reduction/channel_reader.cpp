@@ -431,4 +431,28 @@ UnusedData find_unused_data(std::span<GaugeChannel, kChannelCount> channels,
     return first_with_text_left(1, UnusedReason::other_file_ended);
 }
 
+UnusedReasonText unused_reason_text(UnusedReason reason, long long row_limit) noexcept {
+    UnusedReasonText result;
+    const char* text = "";
+    switch (reason) {
+        case UnusedReason::not_a_pair:
+            text = "it is not a time and strain pair";
+            break;
+        case UnusedReason::read_error:
+            text = "the file could not be read";
+            break;
+        case UnusedReason::other_file_ended:
+            text = "another channel file ended before it";
+            break;
+        case UnusedReason::row_limit:
+            std::snprintf(result.text.data(), result.text.size(),
+                          "the limit of %lld rows was reached", row_limit);
+            return result;
+        case UnusedReason::none:
+            break;
+    }
+    std::snprintf(result.text.data(), result.text.size(), "%s", text);
+    return result;
+}
+
 }  // namespace tervalin

@@ -17,11 +17,10 @@
 #include <span>
 #include <system_error>
 
-namespace tervalin {
+#include "row_source.hpp"
+#include "sample_row.hpp"
 
-// The gauge directions, in the order every loop, prompt and summary uses.
-enum class ChannelKind : int { x_axis = 0, deg45 = 1, y_axis = 2 };
-inline constexpr int kChannelCount = 3;
+namespace tervalin {
 
 // Size of a file-name buffer, terminator included: names hold 259 characters.
 inline constexpr std::size_t kFileNameSize = 260;
@@ -98,19 +97,23 @@ struct GaugeChannel {
     double strain = 0.0;
 };
 
-// One synchronized reading: the Y-axis file's time (seconds) and the three
-// channels' strains (microstrain).
-struct SampleRow {
-    double time = 0.0;
-    double x = 0.0;
-    double d = 0.0;
-    double y = 0.0;
-};
-
 // Reads the next pair of each channel, X axis first. Fails at the first
 // channel whose read is not a whole pair; the channels after it are not read.
 [[nodiscard]] bool read_sample_row(std::span<GaugeChannel, kChannelCount> channels,
                                    SampleRow& row) noexcept;
+
+// The three channel files as the run's row source.
+class ChannelRowSource final : public RowSource {
+public:
+    explicit ChannelRowSource(std::span<GaugeChannel, kChannelCount> channels) noexcept
+        : channels_(channels) {}
+    [[nodiscard]] bool read_row(SampleRow& row) noexcept override {
+        return read_sample_row(channels_, row);
+    }
+
+private:
+    std::span<GaugeChannel, kChannelCount> channels_;
+};
 
 // Why data of a channel file became part of no kept row.
 enum class UnusedReason {
@@ -125,6 +128,15 @@ struct UnusedData {
     int channel = -1;  // index into the channels, -1 with UnusedReason::none
     UnusedReason reason = UnusedReason::none;
 };
+
+// The reason as a note tells it, "another channel file ended before it";
+// the row limit's text names `row_limit`.
+struct UnusedReasonText {
+    std::array<char, 64> text{};
+    [[nodiscard]] const char* c_str() const noexcept { return text.data(); }
+};
+[[nodiscard]] UnusedReasonText unused_reason_text(UnusedReason reason,
+                                                  long long row_limit) noexcept;
 
 // Finds the first channel (X axis first) holding data that no kept row used,
 // once the row loop has ended; `row_limit_reached` tells that it ended at the

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "line_writer.hpp"
 #include "rosette_solver.hpp"
+#include "row_sink.hpp"
 
 namespace tervalin {
 
@@ -31,9 +33,24 @@ struct StrainHistory {
     void append(double row_time, const PrincipalStrains& strains) noexcept;
 };
 
-// Writes every kept row, first to last, one line each, in large blocks;
+// Writes every kept row, first to last, one line each, through `writer`;
 // false when a write or the final flush failed (a full disk, say).
 [[nodiscard]] bool write_principal_strain_file(const StrainHistory& history,
-                                               std::FILE* out) noexcept;
+                                               LineWriter& writer) noexcept;
+
+// Keeps each row in a history and writes the principal strain file from it
+// once the last row is in.
+class HistorySink final : public RowSink {
+public:
+    HistorySink(StrainHistory& history, LineWriter& writer) noexcept
+        : history_(history), writer_(writer) {}
+
+    [[nodiscard]] bool take(const ReducedRow& row) noexcept override;
+    [[nodiscard]] bool finish() noexcept override;
+
+private:
+    StrainHistory& history_;
+    LineWriter& writer_;
+};
 
 }  // namespace tervalin

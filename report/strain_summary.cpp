@@ -21,9 +21,18 @@ void take_smaller(double& min, double value) noexcept {
     }
 }
 
-void take_if_greater_magnitude(double& peak, double value) noexcept {
+bool take_if_greater_magnitude(double& peak, double value) noexcept {
     if (std::fabs(peak) < std::fabs(value)) {
         peak = value;
+        return true;
+    }
+    return false;
+}
+
+void take_peak(double& peak, std::optional<double>& when, double value, double time) noexcept {
+    // On equal magnitudes the earlier row keeps the peak, and its time.
+    if (take_if_greater_magnitude(peak, value)) {
+        when = time;
     }
 }
 
@@ -62,6 +71,15 @@ void update_peaks(PeakStrains& peaks, const PrincipalStrains& strains) noexcept 
     take_if_greater_magnitude(peaks.e1, strains.e1);
     take_if_greater_magnitude(peaks.e2, strains.e2);
     take_if_greater_magnitude(peaks.shear, strains.shear);
+}
+
+void StrainFigures::take(const ReducedRow& row) noexcept {
+    update_extremes(extremes, row.sample);
+    const double time = row.sample.time;
+    take_peak(peaks.e1, peak_times.e1, row.strains.e1, time);
+    take_peak(peaks.e2, peak_times.e2, row.strains.e2, time);
+    take_peak(peaks.shear, peak_times.shear, row.strains.shear, time);
+    ++rows;
 }
 
 void print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,

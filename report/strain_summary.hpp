@@ -4,11 +4,15 @@
 //   "\n X-axis: max=  -1e+090  min=   1e+090"  ...  "\n max e1    =        0 "
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 
-#include "channel_reader.hpp"
 #include "rosette_solver.hpp"
+#include "row_reduction.hpp"
+#include "sample_row.hpp"
 
 namespace tervalin {
 
@@ -26,6 +30,24 @@ struct PeakStrains {
     double e1 = 0.0;
     double e2 = 0.0;
     double shear = 0.0;
+};
+
+// The time of the first row that set each peak; empty while a peak is its seed.
+struct PeakTimes {
+    std::optional<double> e1;
+    std::optional<double> e2;
+    std::optional<double> shear;
+};
+
+// Everything the summaries tell of a run, taken in row by row.
+struct StrainFigures {
+    std::array<ChannelExtremes, kChannelCount> extremes{};
+    PeakStrains peaks;
+    PeakTimes peak_times;
+    std::int64_t rows = 0;
+
+    // Takes in one row: its strains, its results and its time.
+    void take(const ReducedRow& row) noexcept;
 };
 
 // Takes in one row's strains; equal values change nothing.

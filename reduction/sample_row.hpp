@@ -1,0 +1,20 @@
+// The plain reading types: the gauge channels and one synchronized row.
+#pragma once
+
+namespace tervalin {
+
+// The gauge directions, in the order every loop, prompt and summary uses.
+// A delta rosette's 0, 60 and 120 degree gauges take the same three places.
+enum class ChannelKind : int { x_axis = 0, deg45 = 1, y_axis = 2 };
+inline constexpr int kChannelCount = 3;
+
+// One synchronized reading: the time (seconds, the Y-axis file's) and the
+// three channels' strains (microstrain), first gauge first.
+struct SampleRow {
+    double time = 0.0;
+    double x = 0.0;
+    double d = 0.0;
+    double y = 0.0;
+};
+
+}  // namespace tervalin

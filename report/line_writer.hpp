@@ -1,0 +1,49 @@
+// Lines of numbers written to a stream in large blocks.
+//
+// The writer formats each field straight into its own block and hands the
+// block to the stream whenever the next line might not fit:
+//
+//   put_classic_line({0.001, 423.6067977, -23.6067977, 447.2135955}) ->
+//   "1.0000000e-003  4.2360680e+002  -2.3606798e+001  4.4721360e+002\n"
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+namespace tervalin {
+
+// Most fields one line may hold.
+inline constexpr std::size_t kMaxLineFields = 16;
+
+class LineWriter {
+public:
+    // Bytes gathered before each write; large writes keep the system calls few.
+    static constexpr std::size_t kBlockSize = 256 * 1024;
+
+    // Writes to `out` from now on; the stream should be unbuffered.
+    void attach(std::FILE* out) noexcept;
+
+    // One line of "%14.7e" fields joined by two blanks.
+    [[nodiscard]] bool put_classic_line(std::span<const double> fields) noexcept;
+    // Text written as it is (a header line, say); any length.
+    [[nodiscard]] bool put_text(std::string_view text) noexcept;
+
+    // Writes what is gathered and flushes the stream; false when a write failed.
+    [[nodiscard]] bool finish() noexcept;
+    // The system's error number of the first failed write, 0 when none failed.
+    [[nodiscard]] int error() const noexcept { return error_; }
+
+private:
+    [[nodiscard]] bool make_room(std::size_t size) noexcept;
+    [[nodiscard]] bool write_out() noexcept;
+
+    std::FILE* out_ = nullptr;
+    std::size_t used_ = 0;
+    int error_ = 0;
+    std::array<char, kBlockSize> block_;
+};
+
+}  // namespace tervalin
