@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace tervalin::platform {
 
@@ -19,6 +20,34 @@ namespace tervalin::platform {
 
 // Creates, or empties, `name` for writing in text mode; nullptr on failure.
 [[nodiscard]] std::FILE* create_output_file(const char* name) noexcept;
+
+// An output written whole or not at all: a new temporary file in the target's
+// folder, renamed over the target once complete. A target that exists and is
+// not a regular file (a FIFO, a device) is written directly; a link is
+// written through to the file it names.
+struct ReplacementFile {
+    std::FILE* file = nullptr;
+    std::string target;     // the file the output ends up in
+    std::string temporary;  // empty when the target is written directly
+};
+
+// Opens the output for `name` in text mode, unbuffered; false with errno set
+// when it cannot be created. Until it is committed or discarded, the temporary
+// file is removed should the process be ended by an interrupt or termination.
+[[nodiscard]] bool open_replacement(const std::string& name, ReplacementFile& output) noexcept;
+
+// Closes the output and renames it over its target, keeping an earlier
+// target's permissions; false with errno set when that failed (the temporary
+// file is then removed).
+[[nodiscard]] bool commit_replacement(ReplacementFile& output) noexcept;
+
+// Closes the output and removes its temporary file; the target stays as it was.
+void discard_replacement(ReplacementFile& output) noexcept;
+
+// A write to a closed pipe or past the file-size limit fails with an error
+// number instead of ending the process, so that it can be reported and the
+// temporary files removed.
+void report_write_failures_as_errors() noexcept;
 
 // Size of the large pages that advise_large_pages asks for.
 inline constexpr std::size_t kLargePageSize = 2 * 1024 * 1024;

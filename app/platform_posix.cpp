@@ -1,12 +1,97 @@
 // File handling of the platform interface on POSIX systems.
 #include "platform.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace tervalin::platform {
+namespace {
+
+// Temporary files to remove should a signal end the process: fixed slots of
+// plain characters, which a signal handler may read.
+constexpr std::size_t kPendingSlots = 4;
+constexpr std::size_t kPendingPathSize = PATH_MAX;
+std::array<std::array<char, kPendingPathSize>, kPendingSlots> pending_paths{};
+volatile sig_atomic_t pending_in_use[kPendingSlots] = {};
+
+extern "C" void remove_pending_and_reraise(int signal_number) {
+    for (std::size_t i = 0; i < kPendingSlots; ++i) {
+        if (pending_in_use[i] != 0) {
+            unlink(pending_paths[i].data());
+        }
+    }
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void remember_pending(const std::string& path) noexcept {
+    static bool handlers_installed = false;
+    if (!handlers_installed) {
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            action.sa_handler = remove_pending_and_reraise;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal_number, &action, nullptr);
+        }
+        handlers_installed = true;
+    }
+    if (path.size() >= kPendingPathSize) {
+        return;
+    }
+    for (std::size_t i = 0; i < kPendingSlots; ++i) {
+        if (pending_in_use[i] == 0) {
+            std::memcpy(pending_paths[i].data(), path.c_str(), path.size() + 1);
+            pending_in_use[i] = 1;
+            return;
+        }
+    }
+}
+
+void forget_pending(const std::string& path) noexcept {
+    for (std::size_t i = 0; i < kPendingSlots; ++i) {
+        if (pending_in_use[i] != 0 && path == pending_paths[i].data()) {
+            pending_in_use[i] = 0;
+        }
+    }
+}
+
+// The file a link leads to, or `name` itself when it is no link.
+std::string link_target(const std::string& name) noexcept {
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return name;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name.c_str(), nullptr),
+                                                                &std::free);
+    return resolved ? std::string(resolved.get()) : name;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t current_umask() noexcept {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
 
 std::FILE* open_channel_file(const char* name) noexcept {
     std::FILE* file = std::fopen(name, "rb");
@@ -16,7 +101,9 @@ std::FILE* open_channel_file(const char* name) noexcept {
     // fopen succeeds on a directory here, but reading it fails: refuse it now.
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         std::fclose(file);
+        errno = error;
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -37,6 +124,88 @@ std::FILE* create_output_file(const char* name) noexcept {
         std::setvbuf(file, nullptr, _IONBF, 0);
     }
     return file;
+}
+
+bool open_replacement(const std::string& name, ReplacementFile& output) noexcept {
+    output = ReplacementFile{};
+    try {
+        output.target = link_target(name);
+        struct stat info {};
+        const bool exists = stat(output.target.c_str(), &info) == 0;
+        if (exists && !S_ISREG(info.st_mode)) {
+            if (S_ISDIR(info.st_mode)) {
+                errno = EISDIR;
+                return false;
+            }
+            output.file = std::fopen(output.target.c_str(), "w");
+        } else {
+            std::string pattern = folder_of(output.target) + "/.tervalin-XXXXXX";
+            const int fd = mkstemp(pattern.data());
+            if (fd < 0) {
+                return false;
+            }
+            // As a plain create would make it, or as the file it replaces was.
+            const mode_t mode = exists ? (info.st_mode & 07777) : (0666 & ~current_umask());
+            fchmod(fd, mode);
+            output.temporary = pattern;
+            remember_pending(output.temporary);
+            output.file = fdopen(fd, "w");
+            if (output.file == nullptr) {
+                const int error = errno;
+                close(fd);
+                discard_replacement(output);
+                errno = error;
+                return false;
+            }
+        }
+    } catch (...) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (output.file == nullptr) {
+        return false;
+    }
+    std::setvbuf(output.file, nullptr, _IONBF, 0);
+    return true;
+}
+
+bool commit_replacement(ReplacementFile& output) noexcept {
+    std::FILE* const file = output.file;
+    output.file = nullptr;
+    if (file != nullptr && std::fclose(file) != 0) {
+        const int error = errno;
+        discard_replacement(output);
+        errno = error;
+        return false;
+    }
+    if (!output.temporary.empty()) {
+        if (std::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+            const int error = errno;
+            discard_replacement(output);
+            errno = error;
+            return false;
+        }
+        forget_pending(output.temporary);
+        output.temporary.clear();
+    }
+    return true;
+}
+
+void discard_replacement(ReplacementFile& output) noexcept {
+    if (output.file != nullptr) {
+        std::fclose(output.file);
+        output.file = nullptr;
+    }
+    if (!output.temporary.empty()) {
+        unlink(output.temporary.c_str());
+        forget_pending(output.temporary);
+        output.temporary.clear();
+    }
+}
+
+void report_write_failures_as_errors() noexcept {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void advise_large_pages(void* start, std::size_t size) noexcept {

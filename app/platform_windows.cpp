@@ -1,7 +1,10 @@
 // File handling of the platform interface on Windows.
 #include "platform.hpp"
 
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
+#include <string>
 
 #include <io.h>
 #define WIN32_LEAN_AND_MEAN
@@ -56,6 +59,32 @@ struct FileIdentity {
     return known;
 }
 
+std::string folder_of(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\:");
+    if (separator == std::string::npos) {
+        return ".";
+    }
+    return path.substr(0, path[separator] == ':' ? separator + 1 : separator);
+}
+
+// Errors of the Windows calls in the C library's terms, for the messages.
+int errno_of(DWORD error) noexcept {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        default:
+            return EIO;
+    }
+}
+
 }  // namespace
 
 std::FILE* open_channel_file(const char* name) noexcept {
@@ -92,6 +121,112 @@ std::FILE* create_output_file(const char* name) noexcept {
     }
     return file;
 }
+
+
+bool open_replacement(const std::string& name, ReplacementFile& output) noexcept {
+    output = ReplacementFile{};
+    try {
+        output.target = name;
+        // A device (NUL, CON) or a pipe is written directly.
+        const HANDLE existing =
+            CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (existing != INVALID_HANDLE_VALUE) {
+            const DWORD type = GetFileType(existing);
+            FileIdentity identity;
+            const bool is_directory = identify(existing, identity) && identity.is_directory;
+            CloseHandle(existing);
+            if (is_directory) {
+                errno = EISDIR;
+                return false;
+            }
+            if (type != FILE_TYPE_DISK) {
+                output.file = std::fopen(name.c_str(), "w");
+                if (output.file == nullptr) {
+                    return false;
+                }
+                std::setvbuf(output.file, nullptr, _IONBF, 0);
+                return true;
+            }
+        }
+        const std::string folder = folder_of(name);
+        for (unsigned attempt = 0; attempt < 100 && output.file == nullptr; ++attempt) {
+            const std::string candidate = folder + "\\.tervalin-" +
+                                          std::to_string(GetCurrentProcessId()) + "-" +
+                                          std::to_string(GetTickCount() + attempt);
+            const HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                if (GetLastError() == ERROR_FILE_EXISTS) {
+                    continue;
+                }
+                errno = errno_of(GetLastError());
+                return false;
+            }
+            const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_TEXT);
+            if (fd < 0) {
+                CloseHandle(handle);
+                DeleteFileA(candidate.c_str());
+                errno = EIO;
+                return false;
+            }
+            output.temporary = candidate;
+            output.file = _fdopen(fd, "w");
+            if (output.file == nullptr) {
+                _close(fd);
+                discard_replacement(output);
+                errno = EIO;
+                return false;
+            }
+        }
+    } catch (...) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (output.file == nullptr) {
+        errno = EEXIST;
+        return false;
+    }
+    std::setvbuf(output.file, nullptr, _IONBF, 0);
+    return true;
+}
+
+bool commit_replacement(ReplacementFile& output) noexcept {
+    std::FILE* const file = output.file;
+    output.file = nullptr;
+    if (file != nullptr && std::fclose(file) != 0) {
+        const int error = errno;
+        discard_replacement(output);
+        errno = error;
+        return false;
+    }
+    if (!output.temporary.empty()) {
+        if (MoveFileExA(output.temporary.c_str(), output.target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING) == 0) {
+            const int error = errno_of(GetLastError());
+            discard_replacement(output);
+            errno = error;
+            return false;
+        }
+        output.temporary.clear();
+    }
+    return true;
+}
+
+void discard_replacement(ReplacementFile& output) noexcept {
+    if (output.file != nullptr) {
+        std::fclose(output.file);
+        output.file = nullptr;
+    }
+    if (!output.temporary.empty()) {
+        DeleteFileA(output.temporary.c_str());
+        output.temporary.clear();
+    }
+}
+
+// Windows has no signal for a closed pipe or a file-size limit: a failed
+// write already comes back as an error.
+void report_write_failures_as_errors() noexcept {}
 
 // Large pages on Windows need the lock-pages privilege, which ordinary
 // accounts lack: there is nothing for the hint to ask for.

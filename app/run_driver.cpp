@@ -196,7 +196,7 @@ int run_program() noexcept {
         say(" \n");
         return kFailureStatus;
     }
-    print_strain_summary(run.figures.extremes, run.figures.peaks, stdout);
+    static_cast<void>(print_strain_summary(run.figures.extremes, run.figures.peaks, stdout));
     say("\n\n Program complete. \n Press any key to exit.");
     std::fflush(stdout);
     return platform::wait_for_key();

@@ -45,8 +45,9 @@ public:
         cursor_ += length;
     }
     void number(double value) noexcept { cursor_ += format_g8_4(value, cursor_); }
-    void write_to(std::FILE* out) const noexcept {
-        std::fwrite(text_.data(), 1, static_cast<std::size_t>(cursor_ - text_.data()), out);
+    bool write_to(std::FILE* out, std::size_t skip) const noexcept {
+        const auto size = static_cast<std::size_t>(cursor_ - text_.data()) - skip;
+        return std::fwrite(text_.data() + skip, 1, size, out) == size;
     }
 
 private:
@@ -82,8 +83,8 @@ void StrainFigures::take(const ReducedRow& row) noexcept {
     ++rows;
 }
 
-void print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,
-                          const PeakStrains& peaks, std::FILE* out) noexcept {
+bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,
+                          const PeakStrains& peaks, std::FILE* out, SummaryStart start) noexcept {
     static constexpr std::array<const char*, kChannelCount> kLineStarts{
         "\n X-axis: max= ", "\n 45 deg: max= ", "\n Y-axis: max= "};
     SummaryText summary;
@@ -102,7 +103,7 @@ void print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extrem
     summary.text(" \n max shear = ");
     summary.number(peaks.shear);
     summary.text(" \n");
-    summary.write_to(out);
+    return summary.write_to(out, start == SummaryStart::at_heading ? 2 : 0);
 }
 
 }  // namespace tervalin

@@ -57,8 +57,14 @@ void update_extremes(std::span<ChannelExtremes, kChannelCount> extremes,
 // Takes in one row's results; on equal magnitudes the earlier value stays.
 void update_peaks(PeakStrains& peaks, const PrincipalStrains& strains) noexcept;
 
-// Prints the strain summary, numbers as "%8.4g" (see number_format.hpp).
-void print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,
-                          const PeakStrains& peaks, std::FILE* out) noexcept;
+// Where the summary starts: after the two line ends that set it apart in the
+// dialogue, or at its " Strain Summary " line itself.
+enum class SummaryStart { after_blank_lines, at_heading };
+
+// Prints the strain summary, numbers as "%8.4g" (see number_format.hpp);
+// false when the write failed.
+bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,
+                          const PeakStrains& peaks, std::FILE* out,
+                          SummaryStart start = SummaryStart::after_blank_lines) noexcept;
 
 }  // namespace tervalin

@@ -1,0 +1,254 @@
+#include "argument_run.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channel_reader.hpp"
+#include "line_writer.hpp"
+#include "platform.hpp"
+#include "row_loop.hpp"
+#include "streaming_sink.hpp"
+#include "strain_summary.hpp"
+#include "summary_json.hpp"
+
+namespace tervalin {
+namespace {
+
+constexpr int kSuccessStatus = 0;
+constexpr int kFailureStatus = 1;
+constexpr const char* kStandardStream = "-";
+
+// One line on standard error: what could not be done to which file, and the
+// system's reason.
+void fail(const char* action, const std::string& name, int error) noexcept {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tervalin: cannot %s %s: %s\n", action, name.c_str(),
+                 std::strerror(error));
+}
+
+std::string shown_name(const std::string& name) {
+    return name == kStandardStream ? "standard output" : name;
+}
+
+// An output of the run: standard output, or a file written whole or not at all.
+class RunOutput {
+public:
+    explicit RunOutput(std::string name) : name_(std::move(name)) {}
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
+    ~RunOutput() { platform::discard_replacement(file_); }
+
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    [[nodiscard]] bool is_standard_output() const noexcept { return name_ == kStandardStream; }
+    [[nodiscard]] std::FILE* stream() const noexcept {
+        return is_standard_output() ? stdout : file_.file;
+    }
+
+    [[nodiscard]] bool open() noexcept {
+        if (is_standard_output() || platform::open_replacement(name_, file_)) {
+            return true;
+        }
+        fail("create", name_, errno);
+        return false;
+    }
+
+    // True when the output is one of the open channel files, which replacing would lose.
+    [[nodiscard]] bool is_one_of(const std::array<GaugeChannel, kChannelCount>& channels) const {
+        if (is_standard_output()) {
+            return false;
+        }
+        for (const GaugeChannel& channel : channels) {
+            if (platform::is_same_file(channel.stream.file(), name_.c_str())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    [[nodiscard]] bool commit() noexcept {
+        if (is_standard_output() || platform::commit_replacement(file_)) {
+            return true;
+        }
+        fail("write", name_, errno);
+        return false;
+    }
+
+private:
+    std::string name_;
+    platform::ReplacementFile file_;
+};
+
+// Everything one run holds; sized at the start, nothing grows with the rows.
+struct ArgumentRun {
+    explicit ArgumentRun(const CommandLine& command_line) : line(command_line), output(line.output) {
+        if (line.summary_json) {
+            json_output.emplace(*line.summary_json);
+        }
+    }
+
+    const CommandLine& line;
+    std::array<GaugeChannel, kChannelCount> channels{};
+    std::unique_ptr<std::array<std::array<char, kChannelBufferSize>, kChannelCount>> buffers =
+        std::make_unique<std::array<std::array<char, kChannelBufferSize>, kChannelCount>>();
+    std::unique_ptr<LineWriter> writer = std::make_unique<LineWriter>();
+    RunOutput output;
+    std::optional<RunOutput> json_output;
+    StrainFigures figures;
+    std::optional<UnusedNote> unused;
+
+    ~ArgumentRun() {
+        for (GaugeChannel& channel : channels) {
+            if (channel.stream.file() != nullptr) {
+                std::fclose(channel.stream.file());
+            }
+        }
+    }
+};
+
+bool open_channel_files(ArgumentRun& run) {
+    for (std::size_t c = 0; c < run.channels.size(); ++c) {
+        const std::string& name = run.line.channel_files[c];
+        std::FILE* file = platform::open_channel_file(name.c_str());
+        if (file == nullptr) {
+            fail("open", name, errno);
+            return false;
+        }
+        run.channels[c].kind = static_cast<ChannelKind>(c);
+        run.channels[c].stream.attach(file, (*run.buffers)[c]);
+    }
+    return true;
+}
+
+// Creates the outputs, refusing any that is one of the channel files.
+bool open_outputs(ArgumentRun& run) {
+    std::vector<RunOutput*> outputs{&run.output};
+    if (run.json_output) {
+        outputs.push_back(&*run.json_output);
+    }
+    for (RunOutput* output : outputs) {
+        if (output->is_one_of(run.channels)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tervalin: %s is one of the channel files\n",
+                         output->name().c_str());
+            return false;
+        }
+    }
+    for (RunOutput* output : outputs) {
+        if (!output->open()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads, reduces and writes every row; false when a write failed.
+bool reduce_rows(ArgumentRun& run) {
+    ChannelRowSource source(run.channels);
+    run.writer->attach(run.output.stream());
+    StreamingFileSink file_sink(*run.writer);
+    RowSink* const sinks[] = {&file_sink};
+    const RowLoopEnd end =
+        run_row_loop(source, ReductionSettings{}, sinks, run.figures, run.line.max_rows);
+    if (end.failed_sink != nullptr || !file_sink.finish()) {
+        fail("write", shown_name(run.output.name()), run.writer->error());
+        return false;
+    }
+    const UnusedData unused = find_unused_data(run.channels, end.row_limit_reached);
+    if (unused.reason != UnusedReason::none) {
+        run.unused = UnusedNote{
+            run.figures.rows + 1, run.line.channel_files[static_cast<std::size_t>(unused.channel)],
+            unused_reason_text(unused.reason, run.line.max_rows).c_str()};
+    }
+    return true;
+}
+
+// Data that became part of no row must not vanish silently.
+void report_unused_data(const ArgumentRun& run) {
+    if (run.unused) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tervalin: data from row %lld of %s was not used: %s\n",
+                     static_cast<long long>(run.unused->row), run.unused->file.c_str(),
+                     run.unused->reason.c_str());
+    }
+}
+
+std::string json_text(const ArgumentRun& run) {
+    RunDescription description;
+    description.output = run.line.output;
+    description.files = run.line.channel_files;
+    return summary_json(run.figures, description, run.unused) + "\n";
+}
+
+bool write_json_file(ArgumentRun& run) {
+    if (!run.json_output || run.json_output->is_standard_output()) {
+        return true;
+    }
+    const std::string text = json_text(run);
+    std::FILE* const stream = run.json_output->stream();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
+        std::fflush(stream) != 0) {
+        fail("write", run.json_output->name(), errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+// Whatever goes to standard output after the rows: the text summary or the JSON.
+void print_summaries(const ArgumentRun& run) {
+    if (run.json_output && run.json_output->is_standard_output()) {
+        const std::string text = json_text(run);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (!run.line.quiet && !run.output.is_standard_output()) {
+        static_cast<void>(print_strain_summary(run.figures.extremes, run.figures.peaks, stdout,
+                                               SummaryStart::at_heading));
+    }
+}
+
+// A failed write to standard output is a failure like any other.
+bool close_standard_output() noexcept {
+    errno = 0;
+    const bool had_error = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || had_error) {
+        fail("write", "standard output", errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+int run(const CommandLine& line) {
+    platform::report_write_failures_as_errors();
+    ArgumentRun run(line);
+    if (!open_channel_files(run) || !open_outputs(run) || !reduce_rows(run)) {
+        return kFailureStatus;
+    }
+    report_unused_data(run);
+    if (!write_json_file(run) || !run.output.commit() ||
+        (run.json_output && !run.json_output->commit())) {
+        return kFailureStatus;
+    }
+    print_summaries(run);
+    return close_standard_output() ? kSuccessStatus : kFailureStatus;
+}
+
+}  // namespace
+
+int run_arguments(const CommandLine& line) noexcept {
+    try {
+        return run(line);
+    } catch (const std::bad_alloc&) {
+        std::fputs("tervalin: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tervalin: %s\n", error.what());
+    }
+    return kFailureStatus;
+}
+
+}  // namespace tervalin

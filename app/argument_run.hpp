@@ -1,0 +1,13 @@
+// A run in argument mode: no dialogue and no key wait; the principal strain
+// file is written as the rows stream in, whole or not at all.
+#pragma once
+
+#include "command_line.hpp"
+
+namespace tervalin {
+
+// Runs once; returns the exit status: 0 when OUTPUT was written, 1 when a file
+// could not be opened, created or written or OUTPUT is one of the channel files.
+[[nodiscard]] int run_arguments(const CommandLine& line) noexcept;
+
+}  // namespace tervalin

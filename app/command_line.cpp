@@ -1,0 +1,99 @@
+#include "command_line.hpp"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tervalin {
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+class UsageFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* /*app*/, std::string name) const override {
+        return "Usage: " + name + " [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n";
+    }
+};
+
+void usage_error(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tervalin: %s (see 'tervalin --help')\n", message.c_str());
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
+    CommandLine line;
+    std::vector<std::string> names;
+    bool version = false;
+    std::string summary_json;
+
+    CLI::App app(
+        "Principal strains of a three-gauge rosette, from three channel files of time and\n"
+        "microstrain, one line per row into OUTPUT (- for standard output); the strain\n"
+        "summary goes to standard output. With no argument at all, asks for the names.",
+        "tervalin");
+    app.formatter(std::make_shared<UsageFormatter>());
+    app.get_formatter()->column_width(26);
+    app.add_flag("-V,--version", version, "Print the version and exit");
+    app.add_option("-n,--max-rows", line.max_rows, "Keep at most N rows (default: all)")
+        ->type_name("N")
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                std::int64_t value = 0;
+                const char* const end = text.data() + text.size();
+                const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+                if (ec != std::errc{} || ptr != end || value < 1) {
+                    return "'" + text + "' is not a whole number of at least 1";
+                }
+                return {};
+            },
+            ""));
+    app.add_flag("-q,--quiet", line.quiet, "No strain summary on standard output");
+    CLI::Option* const json_option =
+        app.add_option("--summary-json", summary_json,
+                       "Write the summary as JSON into FILE (- for standard output)")
+            ->type_name("FILE");
+    app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", names,
+                   "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
+        ->type_name("");
+    app.footer(
+        "Exit status: 0 when OUTPUT was written, 1 when a file could not be read or written,\n"
+        "2 for a usage error.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return {std::nullopt, 0};
+    } catch (const CLI::ParseError& error) {
+        usage_error(error.what());
+        return {std::nullopt, kUsageStatus};
+    }
+    if (version) {
+        std::fputs("tervalin " TERVALIN_VERSION "\n", stdout);
+        return {std::nullopt, 0};
+    }
+    if (names.size() != kChannelCount + 1) {
+        usage_error("expected 4 names, X_FILE FILE_45 Y_FILE OUTPUT, got " +
+                    std::to_string(names.size()));
+        return {std::nullopt, kUsageStatus};
+    }
+    for (std::size_t c = 0; c < line.channel_files.size(); ++c) {
+        line.channel_files[c] = names[c];
+    }
+    line.output = names.back();
+    if (json_option->count() > 0) {
+        line.summary_json = summary_json;
+    }
+    if (line.output == "-" && line.summary_json == "-") {
+        usage_error("OUTPUT and --summary-json cannot both be standard output");
+        return {std::nullopt, kUsageStatus};
+    }
+    return {line, 0};
+}
+
+}  // namespace tervalin

@@ -1,0 +1,40 @@
+// The command line of argument mode: what a script asks of one run.
+//
+//   tervalin [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT
+//
+//   {"tervalin", "-q", "x.txt", "d.txt", "y.txt", "out.txt"} -> a run, quiet
+//   {"tervalin", "--help"}                                 -> usage text, status 0
+//   {"tervalin", "x.txt"}                                  -> usage error, status 2
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "sample_row.hpp"
+
+namespace tervalin {
+
+// Everything a run in argument mode was asked to do.
+struct CommandLine {
+    std::array<std::string, kChannelCount> channel_files;  // first gauge first
+    std::string output;                                    // "-" is standard output
+    std::int64_t max_rows = std::numeric_limits<std::int64_t>::max();
+    bool quiet = false;
+    std::optional<std::string> summary_json;  // "-" is standard output
+};
+
+// What parsing came to: a run to make, or an end with its status after the
+// usage text, the version or a usage error has been printed.
+struct ParsedCommandLine {
+    std::optional<CommandLine> run;
+    int status = 0;
+};
+
+// Parses the arguments; prints help and version to standard output, a usage
+// error as one line on standard error.
+[[nodiscard]] ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+}  // namespace tervalin

@@ -1,0 +1,52 @@
+#include "summary_json.hpp"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace tervalin {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json number_or_null(double value) {
+    return std::isfinite(value) ? json(value) : json(nullptr);
+}
+
+json time_or_null(const std::optional<double>& time) {
+    return time ? number_or_null(*time) : json(nullptr);
+}
+
+json peak(double value, const std::optional<double>& time) {
+    return json{{"value", number_or_null(value)}, {"time", time_or_null(time)}};
+}
+
+}  // namespace
+
+std::string summary_json(const StrainFigures& figures, const RunDescription& run,
+                         const std::optional<UnusedNote>& unused) {
+    static constexpr std::array<const char*, kChannelCount> kChannelKeys{"x", "d", "y"};
+    json channels = json::object();
+    for (std::size_t c = 0; c < kChannelKeys.size(); ++c) {
+        const bool any_row = figures.rows > 0;
+        channels[kChannelKeys[c]] = {
+            {"file", run.files[c]},
+            {"max", any_row ? number_or_null(figures.extremes[c].max) : json(nullptr)},
+            {"min", any_row ? number_or_null(figures.extremes[c].min) : json(nullptr)}};
+    }
+    json document = {
+        {"rows", figures.rows},
+        {"output", run.output},
+        {"rosette", run.rosette},
+        {"channels", channels},
+        {"peaks",
+         {{"e1", peak(figures.peaks.e1, figures.peak_times.e1)},
+          {"e2", peak(figures.peaks.e2, figures.peak_times.e2)},
+          {"shear", peak(figures.peaks.shear, figures.peak_times.shear)}}},
+        {"unused", unused ? json{{"row", unused->row}, {"file", unused->file},
+                                 {"reason", unused->reason}}
+                          : json(nullptr)},
+    };
+    return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace tervalin

@@ -1,0 +1,45 @@
+// The strain summary as JSON, for scripts.
+//
+//   {"rows":2,"output":"out.txt","rosette":"rectangular",
+//    "channels":{"x":{"file":"x.txt","max":621.2,"min":0.0},"d":{...},"y":{...}},
+//    "peaks":{"e1":{"value":650.1,"time":1.25},"e2":{...},"shear":{...}},
+//    "unused":null}
+//
+// Numbers are the binary64 values themselves, in text that reads back to the
+// same bits; a channel's max and min are null when no row was read, a peak's
+// time while the peak is its seed 0, and any value that is not finite.
+// `unused` is null or {"row": 11, "file": "d.txt", "reason": "..."}. Names
+// that are not valid UTF-8 have their bad bytes replaced by U+FFFD.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sample_row.hpp"
+#include "strain_summary.hpp"
+
+namespace tervalin {
+
+// Data that became part of no row: the row it would have made (counted from
+// 1), the file it is in and why it was not used.
+struct UnusedNote {
+    std::int64_t row = 0;
+    std::string file;
+    std::string reason;
+};
+
+// The names and choices of a run that the summary repeats.
+struct RunDescription {
+    std::string output;                             // as given; "-" is standard output
+    std::array<std::string, kChannelCount> files;   // first gauge first
+    std::string rosette = "rectangular";
+};
+
+// The summary as one line of JSON, without a line end.
+[[nodiscard]] std::string summary_json(const StrainFigures& figures,
+                                       const RunDescription& run,
+                                       const std::optional<UnusedNote>& unused);
+
+}  // namespace tervalin
