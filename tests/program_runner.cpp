@@ -31,17 +31,28 @@ Pipe make_pipe() {
     return {fds[0], fds[1]};
 }
 
+// Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const std::filesystem::path& program,
                              const std::filesystem::path& folder, const Pipe& in, const Pipe& out,
-                             const Pipe& err) {
+                             const Pipe& err, const ProgramStart& start, char* const* argv) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
     dup2(in.read_end, STDIN_FILENO);
     dup2(out.write_end, STDOUT_FILENO);
     dup2(err.write_end, STDERR_FILENO);
+    if (start.close_standard_output) {
+        close(STDOUT_FILENO);
+    }
+    if (start.file_size_limit_bytes) {
+        const rlim_t limit = static_cast<rlim_t>(*start.file_size_limit_bytes);
+        const rlimit size_limit{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size_limit);
+    }
+    // The parent ignores SIGPIPE; the program starts with the default, as from a shell.
+    signal(SIGPIPE, SIG_DFL);
     if (chdir(folder.c_str()) != 0) {
         _exit(127);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv);
     _exit(127);
 }
 
@@ -49,6 +60,22 @@ Pipe make_pipe() {
 
 ProgramRun run_program_in(const std::filesystem::path& program, const std::filesystem::path& folder,
                           const std::string& input, int seconds) {
+    ProgramStart start;
+    start.seconds = seconds;
+    return run_program_in(program, folder, input, start);
+}
+
+ProgramRun run_program_in(const std::filesystem::path& program, const std::filesystem::path& folder,
+                          const std::string& input, const ProgramStart& start) {
+    const int seconds = start.seconds;
+    // The argument vector is built before the fork: the child may not allocate.
+    std::string program_name = program.string();
+    std::vector<std::string> arguments = start.arguments;
+    std::vector<char*> argv{program_name.data()};
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     signal(SIGPIPE, SIG_IGN);  // the program may end before it has read all input
     const Pipe in = make_pipe();
     const Pipe out = make_pipe();
@@ -58,7 +85,7 @@ ProgramRun run_program_in(const std::filesystem::path& program, const std::files
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        exec_child(program, folder, in, out, err);
+        exec_child(program, folder, in, out, err, start, argv.data());
     }
     close(in.read_end);
     close(out.write_end);

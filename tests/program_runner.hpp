@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tervalin::testing {
 
@@ -18,10 +20,20 @@ struct ProgramRun {
     long peak_rss_kib = 0;
 };
 
+// How to start the program beyond its folder and standard input.
+struct ProgramStart {
+    std::vector<std::string> arguments;               // after the program's name
+    std::optional<long> file_size_limit_bytes;        // RLIMIT_FSIZE of the process
+    bool close_standard_output = false;               // start with standard output already closed
+    int seconds = 60;                                 // killed after this long
+};
+
 // Starts `program` in `folder`, feeds it `input` and then closes its standard
 // input, collects its output until it ends; kills it after `seconds`.
 ProgramRun run_program_in(const std::filesystem::path& program, const std::filesystem::path& folder,
                           const std::string& input, int seconds = 60);
+ProgramRun run_program_in(const std::filesystem::path& program, const std::filesystem::path& folder,
+                          const std::string& input, const ProgramStart& start);
 
 // A fresh folder under the system's temporary folder, removed with its contents.
 class TempFolder {

@@ -1,0 +1,383 @@
+// Argument mode, run as a separate process on files in a temporary folder:
+// statuses, exact standard output, standard error, the files left behind and
+// the JSON summary read back.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program_runner.hpp"
+
+namespace tervalin {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ProgramRun;
+using testing::ProgramStart;
+using testing::TempFolder;
+
+// Three rows worked by hand (time, x, d, y):
+//   0.5,  100,  50, 0: s = 100, g = 0,   D = 100^2 -> e1 100, e2 0,   shear 100
+//   1.25,   0,  50, 0: s = 0,   g = 100, D = 100^2 -> e1 50,  e2 -50, shear 100
+//   2,    300, 150, 0: s = 300, g = 0,   D = 300^2 -> e1 300, e2 0,   shear 300
+void write_worked_rosette(const TempFolder& folder) {
+    folder.write("x.txt", "0.5 100\n1.25 0\n2 300\n");
+    folder.write("d.txt", "0.5 50\n1.25 50\n2 150\n");
+    folder.write("y.txt", "0.5 0\n1.25 0\n2 0\n");
+}
+
+const std::string kWorkedLines =
+    "5.0000000e-001  1.0000000e+002  0.0000000e+000  1.0000000e+002\n"
+    "1.2500000e+000  5.0000000e+001  -5.0000000e+001  1.0000000e+002\n"
+    "2.0000000e+000  3.0000000e+002  0.0000000e+000  3.0000000e+002\n";
+
+// The dialogue's summary block from its heading to its last line.
+const std::string kWorkedSummary =
+    " Strain Summary \n"
+    "\n X-axis: max=      300  min=        0"
+    "\n 45 deg: max=      150  min=       50"
+    "\n Y-axis: max=        0  min=        0\n"
+    "\n max e1    =      300 "
+    "\n max e2    =      -50 "
+    "\n max shear =      300 \n";
+
+const std::vector<std::string> kNames{"x.txt", "d.txt", "y.txt", "out.txt"};
+
+std::vector<std::string> with_names(std::vector<std::string> options,
+                                    const std::vector<std::string>& names = kNames) {
+    options.insert(options.end(), names.begin(), names.end());
+    return options;
+}
+
+ProgramRun run(const TempFolder& folder, const std::vector<std::string>& arguments,
+               ProgramStart start = {}) {
+    start.arguments = arguments;
+    return testing::run_program_in(TERVALIN_PROGRAM, folder.path(), "", start);
+}
+
+// Files whose name shows them to be the program's temporary files.
+std::vector<std::string> temporary_files(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".tervalin")) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+struct ArgumentCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;                     // standard output, exactly
+    std::string err;                     // standard error, exactly; or its start, see below
+    bool err_is_prefix = false;
+    std::optional<std::string> output;   // out.txt afterwards; none: as it was before
+    std::function<void(const TempFolder&)> prepare = [](const TempFolder&) {};
+};
+
+const std::string kOldOutput = "an earlier run's file\n";
+
+std::vector<ArgumentCase> argument_cases() {
+    const std::string usage = "tervalin: ";
+    return {
+        // what, arguments, status, standard output, standard error, prefix?, out.txt after
+        {"a run", kNames, 0, kWorkedSummary, "", false, kWorkedLines},
+        {"quiet", with_names({"-q"}), 0, "", "", false, kWorkedLines},
+        {"long quiet after the names", {"x.txt", "d.txt", "y.txt", "out.txt", "--quiet"}, 0, "",
+         "", false, kWorkedLines},
+        {"standard output as OUTPUT leaves the summary out",
+         {"x.txt", "d.txt", "y.txt", "-"}, 0, kWorkedLines, "", false, std::nullopt},
+        {"row limit", with_names({"-n", "2"}), 0,
+         " Strain Summary \n"
+         "\n X-axis: max=      100  min=        0"
+         "\n 45 deg: max=       50  min=       50"
+         "\n Y-axis: max=        0  min=        0\n"
+         "\n max e1    =      100 "
+         "\n max e2    =      -50 "
+         "\n max shear =      100 \n",
+         "tervalin: data from row 3 of x.txt was not used: the limit of 2 rows was reached\n",
+         false, kWorkedLines.substr(0, kWorkedLines.rfind("2.0"))},
+        {"row limit as large as the data", with_names({"--max-rows=3"}), 0, kWorkedSummary, "",
+         false, kWorkedLines},
+        {"a shorter channel", with_names({"-q"}), 0, "",
+         "tervalin: data from row 3 of x.txt was not used", true,
+         kWorkedLines.substr(0, kWorkedLines.rfind("2.0")),
+         [](const TempFolder& f) { f.write("d.txt", "0.5 50\n1.25 50\n"); }},
+        {"help", {"--help"}, 0, "", "", false, std::nullopt},
+        {"version", {"-V"}, 0, "tervalin 1.0\n", "", false, std::nullopt},
+        {"one name", {"x.txt"}, 2, "", usage, true, std::nullopt},
+        {"five names", with_names({}, {"x.txt", "d.txt", "y.txt", "a", "b"}), 2, "", usage, true,
+         std::nullopt},
+        {"unknown option", with_names({"--frobnicate"}), 2, "", usage, true, std::nullopt},
+        {"row limit zero", with_names({"-n", "0"}), 2, "", usage, true, std::nullopt},
+        {"row limit not a number", with_names({"-n", "1e3"}), 2, "", usage, true, std::nullopt},
+        {"row limit missing", {"x.txt", "d.txt", "y.txt", "out.txt", "-n"}, 2, "", usage, true,
+         std::nullopt},
+        {"JSON and rows both to standard output",
+         {"--summary-json", "-", "x.txt", "d.txt", "y.txt", "-"}, 2, "", usage, true,
+         std::nullopt},
+        {"missing channel", with_names({}, {"x.txt", "missing.txt", "y.txt", "out.txt"}), 1, "",
+         "tervalin: cannot open missing.txt: No such file or directory\n", false, std::nullopt},
+        {"channel is a folder", with_names({}, {"x.txt", "d.txt", "folder", "out.txt"}), 1, "",
+         "tervalin: cannot open folder: Is a directory\n", false, std::nullopt,
+         [](const TempFolder& f) { fs::create_directory(f.path() / "folder"); }},
+        {"output is a channel", with_names({}, {"x.txt", "d.txt", "y.txt", "./d.txt"}), 1, "",
+         "tervalin: ./d.txt is one of the channel files\n", false, std::nullopt},
+        {"output in a missing folder",
+         with_names({}, {"x.txt", "d.txt", "y.txt", "nowhere/out.txt"}), 1, "",
+         "tervalin: cannot create nowhere/out.txt: No such file or directory\n", false,
+         std::nullopt},
+        {"output is a folder", with_names({}, {"x.txt", "d.txt", "y.txt", "folder"}), 1, "",
+         "tervalin: cannot create folder: Is a directory\n", false, std::nullopt,
+         [](const TempFolder& f) { fs::create_directory(f.path() / "folder"); }},
+        {"output to a full device", with_names({}, {"x.txt", "d.txt", "y.txt", "/dev/full"}), 1,
+         "", "tervalin: cannot write /dev/full: No space left on device\n", false, std::nullopt},
+        {"output to the null device", with_names({"-q"}, {"x.txt", "d.txt", "y.txt", "/dev/null"}),
+         0, "", "", false, std::nullopt},
+        {"JSON into a missing folder", with_names({"--summary-json", "no/s.json"}), 1, "",
+         "tervalin: cannot create no/s.json: No such file or directory\n", false, std::nullopt},
+    };
+}
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.what; }
+
+class ArgumentTable : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentTable, StatusOutputErrorsAndFiles) {
+    const ArgumentCase& c = GetParam();
+    TempFolder folder;
+    write_worked_rosette(folder);
+    folder.write("out.txt", kOldOutput);
+    c.prepare(folder);
+
+    const ProgramRun result = run(folder, c.arguments);
+
+    EXPECT_EQ(result.exit_status, c.status);
+    if (std::string(c.what) == "help") {
+        EXPECT_NE(result.out.find("Usage: tervalin [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n"),
+                  std::string::npos);
+        for (const char* option : {"--help", "--version", "--max-rows", "--quiet",
+                                   "--summary-json"}) {
+            EXPECT_NE(result.out.find(option), std::string::npos) << option;
+        }
+    } else {
+        EXPECT_EQ(result.out, c.out);
+    }
+    if (c.err_is_prefix) {
+        EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        if (c.status == 2) {
+            EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+        }
+    } else {
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(folder.read("out.txt"), c.output.value_or(kOldOutput));
+    EXPECT_EQ(folder.read("x.txt"), "0.5 100\n1.25 0\n2 300\n");
+    EXPECT_TRUE(temporary_files(folder.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentTable, ::testing::ValuesIn(argument_cases()),
+                         [](const ::testing::TestParamInfo<ArgumentCase>& row) {
+                             std::string name;
+                             for (const char ch : std::string(row.param.what)) {
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return name;
+                         });
+
+// The JSON summary, parsed back: every value as computed by hand above.
+TEST(SummaryJson, ValuesTimesAndNamesOfTheWorkedRosette) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    folder.write("d.txt", "0.5 50\n1.25 50\n2 150\n2.5 99\n");
+    const ProgramRun result = run(folder, with_names({"--summary-json", "summary.json", "-q"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string text = folder.read("summary.json");
+    ASSERT_TRUE(text.ends_with("}\n"));
+    const json summary = json::parse(text);
+    EXPECT_EQ(summary["rows"], 3);
+    EXPECT_EQ(summary["output"], "out.txt");
+    EXPECT_EQ(summary["rosette"], "rectangular");
+    const json& channels = summary["channels"];
+    EXPECT_EQ(channels["x"], json({{"file", "x.txt"}, {"max", 300.0}, {"min", 0.0}}));
+    EXPECT_EQ(channels["d"], json({{"file", "d.txt"}, {"max", 150.0}, {"min", 50.0}}));
+    EXPECT_EQ(channels["y"], json({{"file", "y.txt"}, {"max", 0.0}, {"min", 0.0}}));
+    const json& peaks = summary["peaks"];
+    EXPECT_EQ(peaks["e1"], json({{"value", 300.0}, {"time", 2.0}}));
+    EXPECT_EQ(peaks["e2"], json({{"value", -50.0}, {"time", 1.25}}));
+    // The shear of 100 at 0.5 is passed by 300 at 2.
+    EXPECT_EQ(peaks["shear"], json({{"value", 300.0}, {"time", 2.0}}));
+    EXPECT_EQ(summary["unused"], json({{"row", 4},
+                                       {"file", "d.txt"},
+                                       {"reason", "another channel file ended before it"}}));
+    EXPECT_EQ(result.err,
+              "tervalin: data from row 4 of d.txt was not used: another channel file ended "
+              "before it\n");
+}
+
+TEST(SummaryJson, NoRowGivesNullsAndZeroPeaksOnStandardOutput) {
+    TempFolder folder;
+    for (const char* name : {"x.txt", "d.txt", "y.txt"}) {
+        folder.write(name, "");
+    }
+    const ProgramRun result = run(folder, with_names({"--summary-json", "-"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const json summary = json::parse(result.out);  // the JSON alone, no text summary
+    EXPECT_EQ(summary["rows"], 0);
+    for (const char* channel : {"x", "d", "y"}) {
+        EXPECT_TRUE(summary["channels"][channel]["max"].is_null()) << channel;
+        EXPECT_TRUE(summary["channels"][channel]["min"].is_null()) << channel;
+    }
+    for (const char* peak : {"e1", "e2", "shear"}) {
+        EXPECT_EQ(summary["peaks"][peak], json({{"value", 0.0}, {"time", nullptr}})) << peak;
+    }
+    EXPECT_TRUE(summary["unused"].is_null());
+    EXPECT_EQ(folder.read("out.txt"), "");
+}
+
+// Values are the binary64 values themselves: text that reads back to the same bits.
+TEST(SummaryJson, ValuesReadBackToTheSameBits) {
+    TempFolder folder;
+    // 0.1 + 0.2 style values whose shortest text is long, and a huge one.
+    folder.write("x.txt", "0.1 0.30000000000000004\n0.7 1e300\n");
+    folder.write("d.txt", "0.1 0.1\n0.7 2.5e-310\n");
+    folder.write("y.txt", "0.1 -123.456789012345678\n0.7 0\n");
+    const ProgramRun result = run(folder, with_names({"--summary-json", "s.json", "-q"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const json summary = json::parse(folder.read("s.json"));
+    EXPECT_EQ(summary["channels"]["x"]["min"].get<double>(), 0.30000000000000004);
+    EXPECT_EQ(summary["channels"]["x"]["max"].get<double>(), 1e300);
+    EXPECT_EQ(summary["channels"]["d"]["min"].get<double>(), 2.5e-310);
+    EXPECT_EQ(summary["channels"]["y"]["min"].get<double>(), -123.456789012345678);
+    // (1e300)^2 overflows: the discriminant is infinite, so are e1 and the shear.
+    EXPECT_TRUE(summary["peaks"]["e1"]["value"].is_null());
+}
+
+TEST(SummaryJson, NamesThatAreNotUtf8DoNotStopTheRun) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    const std::string odd = "x\xff\xfe.txt";
+    fs::copy_file(folder.path() / "x.txt", folder.path() / odd);
+    const ProgramRun result =
+        run(folder, with_names({"--summary-json", "s.json", "-q"}, {odd, "d.txt", "y.txt", "o"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const json summary = json::parse(folder.read("s.json"));
+    EXPECT_EQ(summary["channels"]["x"]["file"], "x\xEF\xBF\xBD\xEF\xBF\xBD.txt");
+}
+
+// ----------------------------------------------------------- whole or not at all
+
+TEST(WholeOrNotAtAll, FileSizeLimitLeavesTheEarlierOutputAndNoTemporaryFile) {
+    TempFolder folder;
+    testing::write_equal_channels(folder, 20'000);  // about 1.3 MB of output
+    folder.write("out.txt", kOldOutput);
+    ProgramStart start;
+    start.file_size_limit_bytes = 300'000;
+    const ProgramRun result = run(folder, kNames, start);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tervalin: cannot write out.txt: File too large\n");
+    EXPECT_EQ(folder.read("out.txt"), kOldOutput);
+    EXPECT_TRUE(temporary_files(folder.path()).empty());
+}
+
+TEST(WholeOrNotAtAll, ClosedStandardOutputIsAFailure) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    ProgramStart start;
+    start.close_standard_output = true;
+    const ProgramRun rows = run(folder, {"x.txt", "d.txt", "y.txt", "-"}, start);
+    EXPECT_EQ(rows.exit_status, 1);
+    EXPECT_TRUE(rows.err.starts_with("tervalin: cannot write standard output: ")) << rows.err;
+
+    const ProgramRun summary = run(folder, kNames, start);
+    EXPECT_EQ(summary.exit_status, 1);
+    EXPECT_TRUE(summary.err.starts_with("tervalin: cannot write standard output: "))
+        << summary.err;
+}
+
+TEST(WholeOrNotAtAll, LinkIsWrittenThroughAndAnEarlierFileKeepsItsPermissions) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    fs::create_directory(folder.path() / "results");
+    folder.write("results/target.txt", kOldOutput);
+    fs::permissions(folder.path() / "results/target.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("results/target.txt", folder.path() / "link.txt");
+
+    const ProgramRun result = run(folder, with_names({"-q"}, {"x.txt", "d.txt", "y.txt", "link.txt"}));
+
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.txt"));
+    EXPECT_EQ(folder.read("results/target.txt"), kWorkedLines);
+    EXPECT_EQ(fs::status(folder.path() / "results/target.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(temporary_files(folder.path()).empty());
+}
+
+TEST(WholeOrNotAtAll, NewFileGetsTheUsualPermissions) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    fs::remove(folder.path() / "out.txt");
+    const mode_t mask = umask(022);
+    umask(mask);
+    const ProgramRun result = run(folder, with_names({"-q"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    struct stat info {};
+    ASSERT_EQ(stat((folder.path() / "out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+// Names of any length the system takes: far past the dialogue's 259 characters.
+TEST(Names, LongPathsWork) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    const std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b');
+    fs::create_directories(folder.path() / deep);
+    for (const char* name : {"x.txt", "d.txt", "y.txt"}) {
+        fs::copy_file(folder.path() / name, folder.path() / deep / name);
+    }
+    const ProgramRun result = run(folder, with_names({"-q"}, {deep + "/x.txt", deep + "/d.txt",
+                                                              deep + "/y.txt", deep + "/o.txt"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(folder.read(deep + "/o.txt"), kWorkedLines);
+}
+
+// The dialogue's reference run, through the command line: the same file, and
+// the same summary from its heading on.
+TEST(Examples, SameFileAndSummaryAsTheDialogue) {
+    TempFolder folder;
+    const fs::path examples = TERVALIN_EXAMPLES;
+    const ProgramRun result =
+        run(folder, {(examples / "rosette_x.txt").string(), (examples / "rosette_45.txt").string(),
+                     (examples / "rosette_y.txt").string(), "strains.txt"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string summary = [&] {
+        std::ifstream file(examples / "expected_summary.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    ASSERT_TRUE(summary.starts_with("\n\n Strain Summary "));
+    EXPECT_EQ(result.out, summary.substr(2));
+    std::ifstream expected(examples / "expected_principal_strains.txt", std::ios::binary);
+    EXPECT_EQ(folder.read("strains.txt"),
+              std::string(std::istreambuf_iterator<char>(expected), {}));
+}
+
+}  // namespace
+}  // namespace tervalin
