@@ -416,4 +416,14 @@ std::size_t format_g8_4(double value, char* out) noexcept {
     return static_cast<std::size_t>(cursor - out);
 }
 
+std::size_t format_shortest(double value, char* out) noexcept {
+    if (!std::isfinite(value)) {
+        return write_non_finite(value, out, 0);
+    }
+    // "-d.dddddddddddddddde-ddd" is the longest form: 24 of the 32 bytes, so
+    // to_chars cannot run out of room.
+    const std::to_chars_result written = std::to_chars(out, out + kFormatBufferSize, value);
+    return static_cast<std::size_t>(written.ptr - out);
+}
+
 }  // namespace tervalin

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -41,6 +42,7 @@ std::string format_checked(Format format, double value) {
 
 std::string e14_7(double value) { return format_checked(format_e14_7, value); }
 std::string g8_4(double value) { return format_checked(format_g8_4, value); }
+std::string shortest(double value) { return format_checked(format_shortest, value); }
 
 TEST(FormatE14_7, KnownValues) {
     const Case cases[] = {
@@ -111,6 +113,48 @@ TEST(FormatG8_4, KnownValues) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(g8_4(c.value), c.expected) << "value " << c.value;
+    }
+}
+
+// The header's examples word for word, then more of the same rules: fewest
+// digits, plain form unless the exponent form is shorter, plain on a tie.
+TEST(FormatShortest, KnownValues) {
+    const Case cases[] = {
+        // value, expected
+        {0.1, "0.1"},
+        {423.60679774997897, "423.60679774997897"},
+        {-715.2504370215302, "-715.2504370215302"},
+        {100.0, "100"},
+        {123456.0, "123456"},
+        {100000.0, "1e+05"},                  // "100000" is one longer
+        {0.001, "0.001"},                     // "1e-03" as long: plain
+        {0.0001, "1e-04"},
+        {1e22, "1e+22"},
+        {-0.0, "-0"},
+        {5e-324, "5e-324"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+        {0.0, "0"},
+        {1.0, "1"},
+        {-2.5, "-2.5"},
+        {0.3, "0.3"},
+        {1.0 / 3.0, "0.3333333333333333"},     // 16 digits suffice
+        {0.1 + 0.2, "0.30000000000000004"},    // 17 needed
+        {1e-7, "1e-07"},
+        {1.5e-7, "1.5e-07"},
+        {98.35164835164834, "98.35164835164834"},
+        {1234567.0, "1234567"},
+        {12345e3, "12345000"},                 // "1.2345e+07" is longer
+        // Plain, 21 characters against 22, and then the nearest 21 characters:
+        // the value's exact integer digits.
+        {1.2345678901234568e20, "123456789012345683968"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {kInf, "inf"},
+        {-kInf, "-inf"},
+        {kNaN, "nan"},
+        {-kNaN, "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shortest(c.value), c.expected) << "value " << c.value;
     }
 }
 
@@ -316,6 +360,83 @@ TEST(FormatE14_7, MatchesReferenceOverManyDoubles) {
 
 TEST(FormatG8_4, MatchesReferenceOverManyDoubles) {
     expect_matches_reference(format_g8_4, reference_g8_4);
+}
+
+// Reference by the C library alone: the fewest digits p whose correctly
+// rounded "%.*e" reads back, then the same digits in plain form, "%.*f" with
+// p - 1 - exponent decimals (none for integers), the shorter of the two,
+// plain on a tie.
+std::string reference_shortest(double value) {
+    char scientific[64];
+    for (int precision = 0; precision < 17; ++precision) {
+        std::snprintf(scientific, sizeof scientific, "%.*e", precision, value);
+        if (std::strtod(scientific, nullptr) == value) {
+            break;
+        }
+    }
+    const char* const e = std::strchr(scientific, 'e');
+    const int exponent = std::atoi(e + 1);
+    const char* const point = std::strchr(scientific, '.');
+    const int digits = point == nullptr ? 1 : static_cast<int>(e - point);  // p
+    char plain[400];
+    std::snprintf(plain, sizeof plain, "%.*f", std::max(0, digits - 1 - exponent), value);
+    return std::strlen(plain) <= std::strlen(scientific) ? plain : scientific;
+}
+
+TEST(FormatShortest, ReferenceAgreesWithHandWorkedExamples) {
+    EXPECT_EQ(reference_shortest(0.001), "0.001");
+    EXPECT_EQ(reference_shortest(100000.0), "1e+05");
+    EXPECT_EQ(reference_shortest(123456.0), "123456");
+    EXPECT_EQ(reference_shortest(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(reference_shortest(-1.7976931348623157e308), "-1.7976931348623157e+308");
+}
+
+// Every text reads back with strtod to the same bits; it is the reference's
+// text, except at a power of two (mantissa field zero), where the gap below
+// the value is half the gap above and fewer digits than the reference's
+// correctly rounded ones may still read back: there only as short or shorter.
+TEST(FormatShortest, ReadsBackExactlyOverManyDoubles) {
+    // Every fourth of the formats' values keeps the run short.
+    const std::vector<double> all = differential_values();
+    std::vector<double> values;
+    for (std::size_t i = 0; i < all.size(); i += 4) {
+        values.push_back(all[i]);
+    }
+    std::mt19937_64 random(99173);
+    for (int exponent = -1074; exponent <= 1023; ++exponent) {
+        values.push_back(std::ldexp(1.0, exponent));
+        values.push_back(-std::ldexp(1.0, exponent));
+    }
+    for (int i = 0; i < 50'000; ++i) {  // integers around the plain/exponent choice
+        values.push_back(static_cast<double>(random() % 100'000'000'000'000'000ull));
+    }
+    std::size_t mismatches = 0;
+    char buffer[kFormatBufferSize];
+    for (const double value : values) {
+        const std::size_t length = format_shortest(value, buffer);
+        ASSERT_LE(length, 24u);
+        const std::string text(buffer, length);
+        const double read_back = std::strtod(text.c_str(), nullptr);
+        if (std::bit_cast<std::uint64_t>(read_back) != std::bit_cast<std::uint64_t>(value)) {
+            ADD_FAILURE() << std::hexfloat << value << ": \"" << text << "\" reads back as "
+                          << read_back;
+            if (++mismatches > 10) {
+                break;
+            }
+            continue;
+        }
+        const std::string expected = reference_shortest(value);
+        const bool power_of_two = (std::bit_cast<std::uint64_t>(value) & 0xFFFFFFFFFFFFFull) == 0;
+        if (power_of_two ? text.size() > expected.size() : text != expected) {
+            ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << ": got \"" << text
+                          << "\", expected \"" << expected << "\"";
+            if (++mismatches > 10) {
+                break;
+            }
+        }
+    }
+    std::printf("read back %zu values, %zu mismatches\n", values.size(), mismatches);
+    EXPECT_EQ(mismatches, 0u);
 }
 
 }  // namespace
