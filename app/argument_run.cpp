@@ -152,10 +152,12 @@ bool open_outputs(ArgumentRun& run) {
 bool reduce_rows(ArgumentRun& run) {
     ChannelRowSource source(run.channels);
     run.writer->attach(run.output.stream());
-    StreamingFileSink file_sink(*run.writer);
+    StreamingFileSink file_sink(*run.writer, run.line.format, columns_for(run.line.settings));
     RowSink* const sinks[] = {&file_sink};
+    run.figures.with_angle = run.line.settings.angle;
+    run.figures.with_stresses = run.line.settings.material.has_value();
     const RowLoopEnd end =
-        run_row_loop(source, ReductionSettings{}, sinks, run.figures, run.line.max_rows);
+        run_row_loop(source, run.line.settings, sinks, run.figures, run.line.max_rows);
     if (end.failed_sink != nullptr || !file_sink.finish()) {
         fail("write", shown_name(run.output.name()), run.writer->error());
         return false;
@@ -183,6 +185,10 @@ std::string json_text(const ArgumentRun& run) {
     RunDescription description;
     description.output = run.line.output;
     description.files = run.line.channel_files;
+    description.rosette = rosette_layout_name(run.line.settings.layout);
+    if (run.line.settings.material) {
+        description.stress_unit = stress_unit_name(run.line.settings.material->modulus.unit);
+    }
     return summary_json(run.figures, description, run.unused) + "\n";
 }
 
@@ -208,7 +214,13 @@ void print_summaries(const ArgumentRun& run) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!run.line.quiet && !run.output.is_standard_output()) {
         static_cast<void>(print_strain_summary(run.figures.extremes, run.figures.peaks, stdout,
-                                               SummaryStart::at_heading));
+                                               SummaryStart::at_heading,
+                                               run.line.settings.layout));
+        if (run.line.settings.material) {
+            static_cast<void>(print_stress_summary(run.figures.stress_peaks,
+                                                   run.line.settings.material->modulus.unit,
+                                                   stdout));
+        }
     }
 }
 

@@ -57,6 +57,32 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         app.add_option("--summary-json", summary_json,
                        "Write the summary as JSON into FILE (- for standard output)")
             ->type_name("FILE");
+    std::string rosette = "rectangular";
+    app.add_option("--rosette", rosette,
+                   "Gauge layout: rectangular (0/45/90, default) or delta (0/60/120; the\n"
+                   "channel files are then the 0, 60 and 120 degree gauges)")
+        ->type_name("LAYOUT")
+        ->check(CLI::IsMember({"rectangular", "delta"}));
+    app.add_flag("--angle", line.settings.angle,
+                 "Add the principal angle column (degrees, first gauge to e1)");
+    std::string modulus_text;
+    CLI::Option* const modulus_option =
+        app.add_option("--modulus", modulus_text,
+                       "Elastic modulus with its unit (200GPa, 70000MPa, 29e6psi, 29000ksi,\n"
+                       "29Msi): adds s1, s2, tau_max and von Mises in MPa or ksi")
+            ->type_name("VALUE");
+    double poisson = 0.0;
+    CLI::Option* const poisson_option =
+        app.add_option("--poisson", poisson, "Poisson's ratio, -1 < NU < 0.5, with --modulus")
+            ->type_name("NU");
+    modulus_option->needs(poisson_option);
+    poisson_option->needs(modulus_option);
+    std::string format = "classic";
+    app.add_option("--format", format,
+                   "OUTPUT format: classic (%14.7e fields, default) or csv (a header line,\n"
+                   "comma-separated shortest values)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"classic", "csv"}));
     app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", names,
                    "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
         ->type_name("");
@@ -73,6 +99,24 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         usage_error(error.what());
         return {std::nullopt, kUsageStatus};
     }
+    if (modulus_option->count() > 0) {
+        const std::optional<Modulus> modulus = parse_modulus(modulus_text);
+        if (!modulus) {
+            usage_error("--modulus: '" + modulus_text +
+                        "' is not a finite positive number with a unit of GPa, MPa, psi, ksi "
+                        "or Msi");
+            return {std::nullopt, kUsageStatus};
+        }
+        if (!poisson_ratio_valid(poisson)) {
+            usage_error("--poisson: " + std::to_string(poisson) +
+                        " is outside -1 < NU < 0.5");
+            return {std::nullopt, kUsageStatus};
+        }
+        line.settings.material = Material{*modulus, poisson};
+    }
+    line.settings.layout =
+        rosette == "delta" ? RosetteLayout::delta : RosetteLayout::rectangular;
+    line.format = format == "csv" ? FileFormat::csv : FileFormat::classic;
     if (version) {
         std::fputs("tervalin " TERVALIN_VERSION "\n", stdout);
         return {std::nullopt, 0};

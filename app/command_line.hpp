@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "row_reduction.hpp"
 #include "sample_row.hpp"
+#include "streaming_sink.hpp"
 
 namespace tervalin {
 
@@ -24,6 +26,8 @@ struct CommandLine {
     std::int64_t max_rows = std::numeric_limits<std::int64_t>::max();
     bool quiet = false;
     std::optional<std::string> summary_json;  // "-" is standard output
+    ReductionSettings settings;               // layout, angle, material
+    FileFormat format = FileFormat::classic;
 };
 
 // What parsing came to: a run to make, or an end with its status after the

@@ -2,10 +2,17 @@
 
 namespace tervalin {
 
-ReducedRow reduce_row(const ReductionSettings& /*settings*/, const SampleRow& sample) noexcept {
+ReducedRow reduce_row(const ReductionSettings& settings, const SampleRow& sample) noexcept {
     ReducedRow row;
     row.sample = sample;
-    row.strains = solve_principal_strains(sample.x, sample.d, sample.y);
+    row.strains = solve_rosette(settings.layout, sample.x, sample.d, sample.y);
+    if (settings.angle) {
+        row.angle = principal_angle(settings.layout, sample.x, sample.d, sample.y);
+    }
+    if (settings.material) {
+        row.stresses = plane_stresses(row.strains, settings.material->modulus.value,
+                                      settings.material->poisson);
+    }
     return row;
 }
 

@@ -55,6 +55,23 @@ bool LineWriter::put_classic_line(std::span<const double> fields) noexcept {
     return true;
 }
 
+bool LineWriter::put_csv_line(std::span<const double> fields) noexcept {
+    assert(fields.size() <= kMaxLineFields);
+    if (!make_room(kMaxLineSize)) {
+        return false;
+    }
+    char* cursor = block_.data() + used_;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i != 0) {
+            *cursor++ = ',';
+        }
+        cursor += format_shortest(fields[i], cursor);
+    }
+    *cursor++ = '\n';
+    used_ = static_cast<std::size_t>(cursor - block_.data());
+    return true;
+}
+
 bool LineWriter::put_text(std::string_view text) noexcept {
     while (!text.empty()) {
         if (used_ == block_.size() && !write_out()) {

@@ -5,6 +5,7 @@
 //
 //   put_classic_line({0.001, 423.6067977, -23.6067977, 447.2135955}) ->
 //   "1.0000000e-003  4.2360680e+002  -2.3606798e+001  4.4721360e+002\n"
+//   put_csv_line({0.001, 423.60679774997897, -inf}) -> "0.001,423.60679774997897,-inf\n"
 #pragma once
 
 #include <array>
@@ -28,6 +29,9 @@ public:
 
     // One line of "%14.7e" fields joined by two blanks.
     [[nodiscard]] bool put_classic_line(std::span<const double> fields) noexcept;
+    // One line of comma-separated fields, each the shortest text that reads
+    // back to the same binary64; "inf", "-inf", "nan" when not finite.
+    [[nodiscard]] bool put_csv_line(std::span<const double> fields) noexcept;
     // Text written as it is (a header line, say); any length.
     [[nodiscard]] bool put_text(std::string_view text) noexcept;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "number_format.hpp"
 
@@ -74,19 +75,44 @@ void update_peaks(PeakStrains& peaks, const PrincipalStrains& strains) noexcept 
     take_if_greater_magnitude(peaks.shear, strains.shear);
 }
 
+// Takes `value` when it passes the extreme (`larger`: upwards); NaN never does.
+void take_extreme(TimedExtreme& extreme, double value, double time, bool larger) noexcept {
+    const bool passes = !extreme.value ? !std::isnan(value)
+                                       : (larger ? value > *extreme.value : value < *extreme.value);
+    if (passes) {
+        extreme.value = value;
+        extreme.time = time;
+    }
+}
+
 void StrainFigures::take(const ReducedRow& row) noexcept {
     update_extremes(extremes, row.sample);
     const double time = row.sample.time;
+    const double e1_before = peaks.e1;
     take_peak(peaks.e1, peak_times.e1, row.strains.e1, time);
+    if (with_angle && peaks.e1 != e1_before) {
+        angle_at_peak_e1 = row.angle;
+    }
+    if (with_stresses) {
+        take_extreme(stress_peaks.s1, row.stresses.s1, time, true);
+        take_extreme(stress_peaks.s2, row.stresses.s2, time, false);
+        take_extreme(stress_peaks.tau_max, row.stresses.tau_max, time, true);
+        take_extreme(stress_peaks.von_mises, row.stresses.von_mises, time, true);
+    }
     take_peak(peaks.e2, peak_times.e2, row.strains.e2, time);
     take_peak(peaks.shear, peak_times.shear, row.strains.shear, time);
     ++rows;
 }
 
 bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,
-                          const PeakStrains& peaks, std::FILE* out, SummaryStart start) noexcept {
-    static constexpr std::array<const char*, kChannelCount> kLineStarts{
+                          const PeakStrains& peaks, std::FILE* out, SummaryStart start,
+                          RosetteLayout layout) noexcept {
+    static constexpr std::array<const char*, kChannelCount> kRectangularStarts{
         "\n X-axis: max= ", "\n 45 deg: max= ", "\n Y-axis: max= "};
+    static constexpr std::array<const char*, kChannelCount> kDeltaStarts{
+        "\n  0 deg: max= ", "\n 60 deg: max= ", "\n120 deg: max= "};
+    const auto& kLineStarts =
+        layout == RosetteLayout::delta ? kDeltaStarts : kRectangularStarts;
     SummaryText summary;
     summary.text("\n\n Strain Summary \n");
     for (std::size_t c = 0; c < kLineStarts.size(); ++c) {
@@ -104,6 +130,29 @@ bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extrem
     summary.number(peaks.shear);
     summary.text(" \n");
     return summary.write_to(out, start == SummaryStart::at_heading ? 2 : 0);
+}
+
+bool print_stress_summary(const StressPeaks& peaks, StressUnit unit, std::FILE* out) noexcept {
+    SummaryText summary;
+    summary.text("\n Stress Summary (");
+    summary.text(stress_unit_name(unit));
+    summary.text(") \n");
+    const std::array<std::pair<const char*, const TimedExtreme*>, 4> lines{{
+        {"\n max s1    = ", &peaks.s1},
+        {" \n min s2    = ", &peaks.s2},
+        {" \n max tau   = ", &peaks.tau_max},
+        {" \n von Mises = ", &peaks.von_mises},
+    }};
+    for (const auto& [label, extreme] : lines) {
+        summary.text(label);
+        if (extreme->value) {
+            summary.number(*extreme->value);
+        } else {
+            summary.text("    none");
+        }
+    }
+    summary.text(" \n");
+    return summary.write_to(out, 0);
 }
 
 }  // namespace tervalin

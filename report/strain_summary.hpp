@@ -2,6 +2,10 @@
 //
 // With no row read the summary shows the seeds and zero peaks:
 //   "\n X-axis: max=  -1e+090  min=   1e+090"  ...  "\n max e1    =        0 "
+// A delta rosette's channel lines read "\n  0 deg: max= ", "\n 60 deg: max= ",
+// "\n120 deg: max= ". The stress summary, when a run computes stresses:
+//   "\n Stress Summary (MPa) \n\n max s1    =    98.35 \n min s2    =   -55.49 "
+//   "\n max tau   =    76.92 \n von Mises =    134.9 \n"   (no row: "    none")
 #pragma once
 
 #include <array>
@@ -10,6 +14,8 @@
 #include <optional>
 #include <span>
 
+#include "material_law.hpp"
+#include "rosette_geometry.hpp"
 #include "rosette_solver.hpp"
 #include "row_reduction.hpp"
 #include "sample_row.hpp"
@@ -39,12 +45,31 @@ struct PeakTimes {
     std::optional<double> shear;
 };
 
+// A stress extreme and the time of the first row that reached it; both empty
+// before any row (or while every value was not a number).
+struct TimedExtreme {
+    std::optional<double> value;
+    std::optional<double> time;
+};
+
+// The largest s1, the smallest s2, the largest tau_max and von Mises.
+struct StressPeaks {
+    TimedExtreme s1;
+    TimedExtreme s2;
+    TimedExtreme tau_max;
+    TimedExtreme von_mises;
+};
+
 // Everything the summaries tell of a run, taken in row by row.
 struct StrainFigures {
     std::array<ChannelExtremes, kChannelCount> extremes{};
     PeakStrains peaks;
     PeakTimes peak_times;
     std::int64_t rows = 0;
+    bool with_angle = false;     // follow the angle at the peak e1
+    bool with_stresses = false;  // follow the stress peaks
+    std::optional<double> angle_at_peak_e1;
+    StressPeaks stress_peaks;
 
     // Takes in one row: its strains, its results and its time.
     void take(const ReducedRow& row) noexcept;
@@ -65,6 +90,11 @@ enum class SummaryStart { after_blank_lines, at_heading };
 // false when the write failed.
 bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,
                           const PeakStrains& peaks, std::FILE* out,
-                          SummaryStart start = SummaryStart::after_blank_lines) noexcept;
+                          SummaryStart start = SummaryStart::after_blank_lines,
+                          RosetteLayout layout = RosetteLayout::rectangular) noexcept;
+
+// Prints the stress summary that follows the strain summary; false when the
+// write failed.
+bool print_stress_summary(const StressPeaks& peaks, StressUnit unit, std::FILE* out) noexcept;
 
 }  // namespace tervalin

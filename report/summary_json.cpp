@@ -12,12 +12,16 @@ json number_or_null(double value) {
     return std::isfinite(value) ? json(value) : json(nullptr);
 }
 
-json time_or_null(const std::optional<double>& time) {
+json optional_number(const std::optional<double>& time) {
     return time ? number_or_null(*time) : json(nullptr);
 }
 
 json peak(double value, const std::optional<double>& time) {
-    return json{{"value", number_or_null(value)}, {"time", time_or_null(time)}};
+    return json{{"value", number_or_null(value)}, {"time", optional_number(time)}};
+}
+
+json extreme(const TimedExtreme& extreme) {
+    return json{{"value", optional_number(extreme.value)}, {"time", optional_number(extreme.time)}};
 }
 
 }  // namespace
@@ -42,10 +46,22 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
          {{"e1", peak(figures.peaks.e1, figures.peak_times.e1)},
           {"e2", peak(figures.peaks.e2, figures.peak_times.e2)},
           {"shear", peak(figures.peaks.shear, figures.peak_times.shear)}}},
-        {"unused", unused ? json{{"row", unused->row}, {"file", unused->file},
-                                 {"reason", unused->reason}}
-                          : json(nullptr)},
     };
+    if (figures.with_angle) {
+        document["angle_at_peak_e1"] = optional_number(figures.angle_at_peak_e1);
+    }
+    if (figures.with_stresses) {
+        const StressPeaks& stresses = figures.stress_peaks;
+        document["stresses"] = {{"unit", run.stress_unit},
+                                {"s1", extreme(stresses.s1)},
+                                {"s2", extreme(stresses.s2)},
+                                {"tau_max", extreme(stresses.tau_max)},
+                                {"von_mises", extreme(stresses.von_mises)}};
+    }
+    document["unused"] = unused ? json{{"row", unused->row},
+                                       {"file", unused->file},
+                                       {"reason", unused->reason}}
+                                : json(nullptr);
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -8,7 +8,11 @@
 // Numbers are the binary64 values themselves, in text that reads back to the
 // same bits; a channel's max and min are null when no row was read, a peak's
 // time while the peak is its seed 0, and any value that is not finite.
-// `unused` is null or {"row": 11, "file": "d.txt", "reason": "..."}. Names
+// `unused` is null or {"row": 11, "file": "d.txt", "reason": "..."}. With the
+// angle, "angle_at_peak_e1" is the angle (degrees) of the row that set the
+// peak e1; with stresses, "stresses": {"unit": "MPa", "s1": {"value", "time"},
+// "s2", "tau_max", "von_mises"} holds the largest s1, smallest s2 and largest
+// tau_max and von Mises. Names
 // that are not valid UTF-8 have their bad bytes replaced by U+FFFD.
 #pragma once
 
@@ -35,6 +39,7 @@ struct RunDescription {
     std::string output;                             // as given; "-" is standard output
     std::array<std::string, kChannelCount> files;   // first gauge first
     std::string rosette = "rectangular";
+    std::string stress_unit;  // the stresses' unit when the run computed them
 };
 
 // The summary as one line of JSON, without a line end.
