@@ -53,6 +53,45 @@ const std::string kWorkedSummary =
     "\n max e2    =      -50 "
     "\n max shear =      300 \n";
 
+// The worked example of the analysis: one row, x = 475, d = -225, y = -325.
+void write_worked_example(const TempFolder& folder) {
+    folder.write("x.txt", "0 475\n");
+    folder.write("d.txt", "0 -225\n");
+    folder.write("y.txt", "0 -325\n");
+}
+
+const std::string kWorkedExampleSummary =
+    " Strain Summary \n"
+    "\n X-axis: max=      475  min=      475"
+    "\n 45 deg: max=     -225  min=     -225"
+    "\n Y-axis: max=     -325  min=     -325\n"
+    "\n max e1    =      575 "
+    "\n max e2    =     -425 "
+    "\n max shear =     1000 \n";
+const std::string kWorkedExampleStresses =
+    "\n Stress Summary (MPa) \n"
+    "\n max s1    =    98.35 "
+    "\n min s2    =   -55.49 "
+    "\n max tau   =    76.92 "
+    "\n von Mises =    134.9 \n";
+
+const std::string kNoRowSummary =
+    " Strain Summary \n"
+    "\n X-axis: max=  -1e+090  min=   1e+090"
+    "\n 45 deg: max=  -1e+090  min=   1e+090"
+    "\n Y-axis: max=  -1e+090  min=   1e+090\n"
+    "\n max e1    =        0 "
+    "\n max e2    =        0 "
+    "\n max shear =        0 \n";
+std::string kNoRowStresses(const std::string& unit) {
+    return "\n Stress Summary (" + unit +
+           ") \n"
+           "\n max s1    =     none "
+           "\n min s2    =     none "
+           "\n max tau   =     none "
+           "\n von Mises =     none \n";
+}
+
 const std::vector<std::string> kNames{"x.txt", "d.txt", "y.txt", "out.txt"};
 
 std::vector<std::string> with_names(std::vector<std::string> options,
@@ -148,6 +187,61 @@ std::vector<ArgumentCase> argument_cases() {
          "", "tervalin: cannot write /dev/full: No space left on device\n", false, std::nullopt},
         {"output to the null device", with_names({"-q"}, {"x.txt", "d.txt", "y.txt", "/dev/null"}),
          0, "", "", false, std::nullopt},
+        // The worked example x = 475, d = -225, y = -325, steel at 200 GPa and 0.3:
+        // e1 575, e2 -425, angle -18.434949, s1 98.351648, s2 -55.494505,
+        // tau_max 76.923077, von Mises 134.94689 MPa.
+        {"angle and stresses, classic",
+         with_names({"--angle", "--modulus", "200GPa", "--poisson", "0.3"}), 0,
+         kWorkedExampleSummary + kWorkedExampleStresses, "", false,
+         "0.0000000e+000  5.7500000e+002  -4.2500000e+002  1.0000000e+003  -1.8434949e+001  "
+         "9.8351648e+001  -5.5494505e+001  7.6923077e+001  1.3494689e+002\n",
+         write_worked_example},
+        {"angle, csv", with_names({"--angle", "--format", "csv"}), 0, kWorkedExampleSummary, "",
+         false, "time_s,e1_ue,e2_ue,max_shear_ue,angle_deg\n0,575,-425,1000,-18.43494882292201\n",
+         write_worked_example},
+        {"csv with no row is its header", with_names({"--format=csv", "--modulus", "29Msi",
+                                                      "--poisson", "0.29"}),
+         0, kNoRowSummary + kNoRowStresses("ksi"), "", false,
+         "time_s,e1_ue,e2_ue,max_shear_ue,s1_ksi,s2_ksi,tau_max_ksi,von_mises_ksi\n",
+         [](const TempFolder& f) {
+             for (const char* name : {"x.txt", "d.txt", "y.txt"}) {
+                 f.write(name, "");
+             }
+         }},
+        // Delta a = 1000, b = 0, c = -500: e1 1048.5838, e2 -715.25044.
+        {"delta rosette", with_names({"--rosette", "delta"}), 0,
+         " Strain Summary \n"
+         "\n  0 deg: max=     1000  min=     1000"
+         "\n 60 deg: max=        0  min=        0"
+         "\n120 deg: max=     -500  min=     -500\n"
+         "\n max e1    =     1049 "
+         "\n max e2    =   -715.3 "
+         "\n max shear =     1764 \n",
+         "", false,
+         "0.0000000e+000  1.0485838e+003  -7.1525044e+002  1.7638342e+003\n",
+         [](const TempFolder& f) {
+             f.write("x.txt", "0 1000\n");
+             f.write("d.txt", "0 0\n");
+             f.write("y.txt", "0 -500\n");
+         }},
+        {"modulus without a unit", with_names({"--modulus", "200", "--poisson", "0.3"}), 2, "",
+         usage, true, std::nullopt},
+        {"modulus in an unknown unit", with_names({"--modulus", "200Pa", "--poisson", "0.3"}), 2,
+         "", usage, true, std::nullopt},
+        {"modulus negative", with_names({"--modulus", "-200GPa", "--poisson", "0.3"}), 2, "",
+         usage, true, std::nullopt},
+        {"modulus infinite", with_names({"--modulus", "1e999GPa", "--poisson", "0.3"}), 2, "",
+         usage, true, std::nullopt},
+        {"modulus without Poisson", with_names({"--modulus", "200GPa"}), 2, "", usage, true,
+         std::nullopt},
+        {"Poisson without modulus", with_names({"--poisson", "0.3"}), 2, "", usage, true,
+         std::nullopt},
+        {"Poisson of one half", with_names({"--modulus", "200GPa", "--poisson", "0.5"}), 2, "",
+         usage, true, std::nullopt},
+        {"Poisson of minus one", with_names({"--modulus", "200GPa", "--poisson", "-1"}), 2, "",
+         usage, true, std::nullopt},
+        {"unknown rosette", with_names({"--rosette", "star"}), 2, "", usage, true, std::nullopt},
+        {"unknown format", with_names({"--format", "xlsx"}), 2, "", usage, true, std::nullopt},
         {"JSON into a missing folder", with_names({"--summary-json", "no/s.json"}), 1, "",
          "tervalin: cannot create no/s.json: No such file or directory\n", false, std::nullopt},
     };
@@ -163,6 +257,7 @@ TEST_P(ArgumentTable, StatusOutputErrorsAndFiles) {
     write_worked_rosette(folder);
     folder.write("out.txt", kOldOutput);
     c.prepare(folder);
+    const std::string channel_before = folder.read("x.txt");
 
     const ProgramRun result = run(folder, c.arguments);
 
@@ -187,7 +282,7 @@ TEST_P(ArgumentTable, StatusOutputErrorsAndFiles) {
         EXPECT_EQ(result.err, c.err);
     }
     EXPECT_EQ(folder.read("out.txt"), c.output.value_or(kOldOutput));
-    EXPECT_EQ(folder.read("x.txt"), "0.5 100\n1.25 0\n2 300\n");
+    EXPECT_EQ(folder.read("x.txt"), channel_before);
     EXPECT_TRUE(temporary_files(folder.path()).empty());
 }
 
@@ -229,6 +324,29 @@ TEST(SummaryJson, ValuesTimesAndNamesOfTheWorkedRosette) {
     EXPECT_EQ(result.err,
               "tervalin: data from row 4 of d.txt was not used: another channel file ended "
               "before it\n");
+}
+
+TEST(SummaryJson, AngleAndStressPeaksOfTheWorkedExample) {
+    TempFolder folder;
+    // The worked example, then a row at half its strains: every peak stays at time 0.
+    folder.write("x.txt", "0 475\n1 237.5\n");
+    folder.write("d.txt", "0 -225\n1 -112.5\n");
+    folder.write("y.txt", "0 -325\n1 -162.5\n");
+    const ProgramRun result = run(
+        folder, with_names({"--summary-json", "-", "--angle", "--modulus", "200GPa", "--poisson",
+                            "0.3", "--rosette", "rectangular"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const json summary = json::parse(result.out);
+    EXPECT_EQ(summary["rosette"], "rectangular");
+    EXPECT_NEAR(summary["angle_at_peak_e1"].get<double>(), -18.434949, 5e-7);
+    const json& stresses = summary["stresses"];
+    EXPECT_EQ(stresses["unit"], "MPa");
+    const std::pair<const char*, double> expected[] = {
+        {"s1", 98.351648}, {"s2", -55.494505}, {"tau_max", 76.923077}, {"von_mises", 134.94689}};
+    for (const auto& [name, value] : expected) {
+        EXPECT_NEAR(stresses[name]["value"].get<double>(), value, 5e-6) << name;
+        EXPECT_EQ(stresses[name]["time"], 0.0) << name;
+    }
 }
 
 TEST(SummaryJson, NoRowGivesNullsAndZeroPeaksOnStandardOutput) {
