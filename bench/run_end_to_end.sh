@@ -1,7 +1,10 @@
 #!/bin/sh
-# Times the whole program against the stdio yardstick and the plain I/O
-# floor on generated 1,000,000-row records, and checks its peak memory on
-# 10,000,000-row ones. Builds nothing: pass the build folder (default build).
+# Times the whole program, in the dialogue and in argument mode, against the
+# stdio yardstick and the plain I/O floor on generated 1,000,000-row records;
+# checks peak memory and line counts on 10,000,000-row ones (argument mode
+# streams every row, the dialogue stops at its limit); and reduces a batch of
+# 200 small rosettes with xargs -P 2. Builds nothing: pass the build folder
+# (default build).
 #
 #   bench/run_end_to_end.sh [BUILD_DIR] [RUNS]
 set -eu
@@ -88,6 +91,34 @@ expect_status floor 0
 measure program_big --setsid --in "$work/g.names" --err "$work/big.err" -- "$program"
 expect_status program_big 255
 
+# Argument mode: the same rows streamed straight to the file, no row limit.
+measure args -- "$program" -q "$work/m_x.txt" "$work/m_45.txt" "$work/m_y.txt" "$work/args.out"
+cp "$work/args.out" "$work/args.result"
+expect_status args 0
+measure args_big -- "$program" -q "$work/g_x.txt" "$work/g_45.txt" "$work/g_y.txt" \
+    "$work/args_big.out"
+expect_status args_big 0
+args_big_lines=$(wc -l < "$work/args_big.out")
+rm -f "$work/args_big.out"
+
+# A batch: 200 rosettes of 10,000 rows, two at a time, as the README shows it.
+batch_count=200
+mkdir -p "$work/batch"
+"$tools/make_channels" --rows 10000 "$work/batch/r0" > /dev/null
+i=1
+while [ "$i" -lt "$batch_count" ]; do
+    for gauge in x 45 y; do
+        ln "$work/batch/r0_$gauge.txt" "$work/batch/r${i}_$gauge.txt"
+    done
+    i=$((i + 1))
+done
+batch_start=$(date +%s.%N)
+ls "$work/batch" | sed -n 's/_x\.txt$//p' | xargs -P 2 -I{} \
+    "$program" -q "$work/batch/{}_x.txt" "$work/batch/{}_45.txt" "$work/batch/{}_y.txt" \
+    "$work/batch/{}.strains"
+batch_end=$(date +%s.%N)
+batch_done=$(ls "$work/batch" | grep -c '\.strains$' || true)
+
 in_mib=$(cat "$work"/m_*.txt | wc -c | awk '{ printf "%.1f", $1 / 1048576 }')
 echo
 echo "note from the 10,000,000-row run: $(cat "$work/big.err")"
@@ -100,6 +131,8 @@ row "tervalin (exponent, CRLF input)" program_exp
 row "classic_baseline (fscanf/fprintf)" baseline
 row "I/O floor (cat in, write out)" floor
 row "tervalin, 10,000,000-row files" program_big
+row "tervalin -q X D Y OUT (arguments)" args
+row "arguments, 10,000,000 rows" args_big
 echo
 
 verdict() {  # VALUE LIMIT
@@ -124,6 +157,27 @@ printf '%-34s %10s   (CPU time)\n' "tervalin / baseline, CPU" "$rc_baseline"
 printf '%-34s %10s   (CPU time)\n' "tervalin / I/O floor, CPU" "$rc_floor"
 printf '%-34s %10s   target <= %-6s %s\n' "peak RSS on 10,000,000 rows, MiB" "$big_mib" "40" \
     "$(verdict "$big_mib" 40)"
+t_args=$(median "$work/args.times" 1)
+ra_baseline=$(awk -v a="$t_args" -v b="$t_baseline" 'BEGIN { printf "%.3f", a / b }')
+ra_floor=$(awk -v a="$t_args" -v b="$t_floor" 'BEGIN { printf "%.2f", a / b }')
+args_mib=$(median "$work/args.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
+args_big_mib=$(median "$work/args_big.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
+printf '%-34s %10s   target <= %-6s %s\n' "arguments / baseline, wall" "$ra_baseline" "0.125" \
+    "$(verdict "$ra_baseline" 0.125)"
+printf '%-34s %10s   target <= %-6s %s\n' "arguments / I/O floor, wall" "$ra_floor" "2" \
+    "$(verdict "$ra_floor" 2)"
+printf '%-34s %10s   target <= %-6s %s\n' "arguments peak RSS, 1M rows, MiB" "$args_mib" "4" \
+    "$(verdict "$args_mib" 4)"
+printf '%-34s %10s   target <= %-6s %s\n' "arguments peak RSS, 10M rows, MiB" "$args_big_mib" "4" \
+    "$(verdict "$args_big_mib" 4)"
+printf '%-34s %10s   expected %s %s\n' "arguments, 10M rows: output lines" "$args_big_lines" \
+    "$big_rows" "$( [ "$args_big_lines" -eq "$big_rows" ] && echo ok || echo WRONG)"
+args_same=$(cmp -s "$work/args.result" "$work/program.result" && echo yes || echo NO)
+printf '%-34s %10s\n' "arguments file = dialogue file" "$args_same"
+batch_rate=$(awk -v n="$batch_done" -v a="$batch_start" -v b="$batch_end" \
+    'BEGIN { printf "%.0f", n / (b - a) }')
+printf '%-34s %10s   (%s of %s rosettes of 10,000 rows, xargs -P 2)\n' "batch, rosettes per second" \
+    "$batch_rate" "$batch_done" "$batch_count"
 
 lines=$(wc -l < "$work/program.result")
 printf '%-34s %10s   expected %s %s\n' "output lines" "$lines" "$rows" \
