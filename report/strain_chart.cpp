@@ -536,7 +536,7 @@ std::size_t column_of(const TimeBuckets& buckets, std::size_t bucket, const Axis
 
 // One series as a path: per pixel column a point, or a vertical stroke from
 // the smallest to the largest value; a column with a value that was not
-// finite ends the line, and a lone point becomes a short dash.
+// finite ends the line, and a lone point becomes a dash 6 pixels wide.
 void write_series_path(SvgWriter& w, const TimeBuckets& buckets, std::size_t series,
                        const AxisTicks& time, const Scale& y, const PlotBox& box,
                        const char* colour, int clip) noexcept {
@@ -552,7 +552,7 @@ void write_series_path(SvgWriter& w, const TimeBuckets& buckets, std::size_t ser
     double last_y = 0.0;
     auto end_run = [&] {
         if (run == 1 && run_single) {
-            w.text("m-1 0h2");
+            w.text("m-3 0h6");
         }
         run = 0;
     };

@@ -651,6 +651,30 @@ TEST(StrainChartPicture, NoRowsSaysSo) {
     }
 }
 
+// One row: the time axis widens by 1 s either way (-0.5 to 1.5), the values
+// -2 and 3 round to an axis of -2 to 3; each point shows as a short dash.
+TEST(StrainChartPicture, OneRowShowsAsDashes) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    StrainChart chart("one row", {{"Strain (\xC2\xB5\xCE\xB5)", {"e1", "e2"}}});
+    chart.add_row(0.5, std::array<double, 2>{3.0, -2.0});
+    const TempFolder folder;
+    const std::optional<Image> image = render(chart, folder);
+    ASSERT_TRUE(image.has_value());
+    const PlotBox box = plot_box(0, 1);
+    const int x = column_at(0.5, -0.5, 1.5, box);
+    for (const int dx : {-2, 0, 2}) {
+        const std::vector<int> e1 = rows_in_colour(*image, x + dx, box, kBlue);
+        const std::vector<int> e2 = rows_in_colour(*image, x + dx, box, kVermillion);
+        ASSERT_FALSE(e1.empty() || e2.empty()) << "column " << x + dx;
+        EXPECT_NEAR(e1.front(), row_at(3, -2, 3, box), 1.5);
+        EXPECT_NEAR(e2.front(), row_at(-2, -2, 3, box), 1.5);
+    }
+    EXPECT_TRUE(rows_in_colour(*image, x - 6, box, kBlue).empty());
+    EXPECT_TRUE(rows_in_colour(*image, x + 6, box, kBlue).empty());
+}
+
 // Awkward time sequences still give a chart the renderer draws.
 TEST(StrainChartPicture, OddTimesStillRender) {
     if (!have_renderer()) {
