@@ -44,7 +44,7 @@
 //   xml_text("a\xFF" "b", 20)     -> "a\xEF\xBF\xBD" "b"
 //   xml_text("abcdef", 4)         -> "abc\xE2\x80\xA6"   (cut with an ellipsis)
 //
-// Only the constructors allocate. A run with no row says "No rows".
+// Only the constructors and xml_text allocate. A run with no row says "No rows".
 #pragma once
 
 #include <cstddef>
