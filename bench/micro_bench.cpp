@@ -21,6 +21,7 @@
 #include "channel_reader.hpp"
 #include "number_format.hpp"
 #include "rosette_solver.hpp"
+#include "strain_chart.hpp"
 #include "strain_history.hpp"
 #include "synthetic_rosette.hpp"
 
@@ -366,6 +367,66 @@ void history_append_warm(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(history_append_warm)->Unit(benchmark::kMillisecond);
+
+// The chart as the program fills it with every column asked for: e1, e2 and
+// shear; s1, s2 and von Mises; the angle.
+tervalin::StrainChart full_chart() {
+    return tervalin::StrainChart(
+        "x.txt, d.txt, y.txt",
+        {{"Strain (\xC2\xB5\xCE\xB5)", {"e1", "e2", "max shear"}},
+         {"Stress (MPa)", {"s1", "s2", "von Mises"}},
+         {"Angle (\xC2\xB0)", {"angle"}}});
+}
+
+// Seven values a row from the synthetic record, times 1 ms apart and rising,
+// so the buckets merge now and then as they do in a run.
+void chart_add_row(benchmark::State& state) {
+    const std::vector<tb::RosetteStrains> rows = rosette_rows();
+    tervalin::StrainChart chart = full_chart();
+    std::size_t i = 0;
+    std::int64_t r = 0;
+    for (auto _ : state) {
+        const tb::RosetteStrains& row = rows[i];
+        i = (i + 1) & (kValueCount - 1);
+        const std::array<double, 7> values{row.x, row.d, row.y, row.x, row.d, row.y, row.x};
+        chart.add_row(static_cast<double>(r++) * tb::kTimeStep, values);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(chart.rows());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(chart_add_row);
+
+// Ten million rows into the chart and the SVG written to a temporary file:
+// the counters give the file's size and the memory the chart holds, both
+// fixed whatever the row count.
+void chart_ten_million_rows(benchmark::State& state) {
+    constexpr std::int64_t kChartRows = 10'000'000;
+    const std::vector<tb::RosetteStrains> rows = rosette_rows();
+    double svg_bytes = 0;
+    for (auto _ : state) {
+        tervalin::StrainChart chart = full_chart();
+        for (std::int64_t r = 0; r < kChartRows; ++r) {
+            const tb::RosetteStrains& row = rows[static_cast<std::size_t>(r) & (kValueCount - 1)];
+            const std::array<double, 7> values{row.x, row.d, row.y, row.x, row.d, row.y, row.x};
+            chart.add_row(static_cast<double>(r) * tb::kTimeStep, values);
+        }
+        std::FILE* file = std::tmpfile();
+        if (file == nullptr || !chart.write_svg(file)) {
+            state.SkipWithError("the chart was not written");
+            break;
+        }
+        svg_bytes = static_cast<double>(std::ftell(file));
+        std::fclose(file);
+    }
+    state.counters["svg_bytes"] = svg_bytes;
+    state.counters["held_bytes"] = static_cast<double>(
+        tervalin::kChartBuckets * 7 * sizeof(tervalin::BucketExtent));
+    state.counters["per_row"] = benchmark::Counter(
+        static_cast<double>(kChartRows),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(chart_ten_million_rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

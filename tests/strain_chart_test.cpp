@@ -1,0 +1,761 @@
+#include "strain_chart.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "program_runner.hpp"
+#include "rosette_solver.hpp"
+
+namespace tervalin {
+namespace {
+
+using testing::TempFolder;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// ------------------------------------------------------------ helpers
+
+bool command_works(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool have_renderer() {
+    static const bool found = command_works("rsvg-convert --version");
+    return found;
+}
+
+// Writes the chart to `name` in `folder`; false when the writer reports failure.
+bool write_chart(const StrainChart& chart, const std::filesystem::path& file) {
+    std::FILE* out = std::fopen(file.string().c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = chart.write_svg(out);
+    return std::fclose(out) == 0 && written;
+}
+
+// Well-formed XML by libxml2's reader, or by Python's expat where xmllint is absent.
+bool well_formed_xml(const std::filesystem::path& file) {
+    static const bool xmllint = command_works("xmllint --version");
+    const std::string quoted = "'" + file.string() + "'";
+    if (xmllint) {
+        return command_works("xmllint --noout " + quoted);
+    }
+    return command_works("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " +
+                         quoted);
+}
+
+struct Rgb {
+    int r = 255;
+    int g = 255;
+    int b = 255;
+};
+
+// An RGBA PNG as rsvg-convert writes it: 8 bits a sample, not interlaced.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    [[nodiscard]] Rgb at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) * 4;
+        // Composite over white, as a viewer shows it.
+        const int a = rgba[i + 3];
+        auto over = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+        return {over(rgba[i]), over(rgba[i + 1]), over(rgba[i + 2])};
+    }
+};
+
+std::uint32_t big_endian(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+int paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+}
+
+std::optional<Image> decode_png(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        return std::nullopt;
+    }
+    Image image;
+    int channels = 0;
+    std::vector<std::uint8_t> compressed;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::uint32_t length = big_endian(data + at);
+        const std::string type = bytes.substr(at + 4, 4);
+        const std::uint8_t* body = data + at + 8;
+        if (type == "IHDR") {
+            image.width = static_cast<int>(big_endian(body));
+            image.height = static_cast<int>(big_endian(body + 4));
+            if (body[8] != 8 || body[12] != 0 || (body[9] != 6 && body[9] != 2)) {
+                return std::nullopt;
+            }
+            channels = body[9] == 6 ? 4 : 3;
+        } else if (type == "IDAT") {
+            compressed.insert(compressed.end(), body, body + length);
+        } else if (type == "IEND") {
+            break;
+        }
+        at += 12 + length;
+    }
+    const std::size_t stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> raw((stride + 1) * static_cast<std::size_t>(image.height));
+    uLongf raw_size = static_cast<uLongf>(raw.size());
+    if (channels == 0 || uncompress(raw.data(), &raw_size, compressed.data(),
+                                    static_cast<uLong>(compressed.size())) != Z_OK ||
+        raw_size != raw.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(image.height));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+        const std::uint8_t filter = raw[y * (stride + 1)];
+        const std::uint8_t* in = raw.data() + y * (stride + 1) + 1;
+        std::uint8_t* row = pixels.data() + y * stride;
+        const std::uint8_t* up = y > 0 ? row - stride : nullptr;
+        const auto step = static_cast<std::size_t>(channels);
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= step ? row[i - step] : 0;
+            const int b = up != nullptr ? up[i] : 0;
+            const int c = i >= step && up != nullptr ? up[i - step] : 0;
+            int predicted = 0;
+            switch (filter) {
+                case 0: predicted = 0; break;
+                case 1: predicted = a; break;
+                case 2: predicted = b; break;
+                case 3: predicted = (a + b) / 2; break;
+                case 4: predicted = paeth(a, b, c); break;
+                default: return std::nullopt;
+            }
+            row[i] = static_cast<std::uint8_t>((in[i] + predicted) & 0xFF);
+        }
+    }
+    image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height); ++p) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            image.rgba[p * 4 + k] =
+                k < static_cast<std::size_t>(channels) ? pixels[p * static_cast<std::size_t>(channels) + k] : 255;
+        }
+    }
+    return image;
+}
+
+// The chart as written, checked for XML, and as rsvg-convert draws it.
+std::optional<Image> render(const StrainChart& chart, const TempFolder& folder) {
+    const std::filesystem::path svg = folder.path() / "chart.svg";
+    const std::filesystem::path png = folder.path() / "chart.png";
+    if (!write_chart(chart, svg)) {
+        ADD_FAILURE() << "the chart was not written";
+        return std::nullopt;
+    }
+    EXPECT_TRUE(well_formed_xml(svg));
+    if (!command_works("rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'")) {
+        ADD_FAILURE() << "rsvg-convert refused the chart";
+        return std::nullopt;
+    }
+    std::optional<Image> image = decode_png(folder.read("chart.png"));
+    EXPECT_TRUE(image.has_value()) << "the PNG did not decode";
+    return image;
+}
+
+// Okabe-Ito blue, vermillion and bluish green.
+constexpr Rgb kBlue{0x00, 0x72, 0xB2};
+constexpr Rgb kVermillion{0xD5, 0x5E, 0x00};
+
+bool near(Rgb a, Rgb b, int tolerance = 40) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+// Whether `pixel` is `colour` laid at least half opaque over white (an
+// anti-aliased edge of a line), least squares on the darkening of each channel.
+bool shows(Rgb pixel, Rgb colour) {
+    const std::array<double, 3> seen{255.0 - pixel.r, 255.0 - pixel.g, 255.0 - pixel.b};
+    const std::array<double, 3> full{255.0 - colour.r, 255.0 - colour.g, 255.0 - colour.b};
+    double dot = 0;
+    double norm = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        dot += seen[k] * full[k];
+        norm += full[k] * full[k];
+    }
+    const double share = dot / norm;
+    double residual = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        residual = std::max(residual, std::fabs(seen[k] - share * full[k]));
+    }
+    return share >= 0.5 && residual <= 24;
+}
+
+// Rows (top to bottom) of pixel column `x` within `box` showing `colour`.
+std::vector<int> rows_in_colour(const Image& image, int x, const PlotBox& box, Rgb colour) {
+    std::vector<int> found;
+    for (int y = box.top; y < box.bottom; ++y) {
+        if (shows(image.at(x, y), colour)) {
+            found.push_back(y);
+        }
+    }
+    return found;
+}
+
+// The pixel column of time t on a time axis spanning lo to hi.
+int column_at(double t, double lo, double hi, const PlotBox& box) {
+    return box.left + static_cast<int>(std::floor((t - lo) / (hi - lo) * box.width()));
+}
+
+// The pixel row of value v on a value axis spanning lo to hi.
+double row_at(double v, double lo, double hi, const PlotBox& box) {
+    const int inset = kChartValueInset;
+    return box.bottom - inset - (v - lo) / (hi - lo) * (box.height() - 2 * inset);
+}
+
+// ------------------------------------------------------------ reduction
+
+TEST(TimeBuckets, DocumentedMerges) {
+    struct Step {
+        double time;
+        double origin, width;
+    } const steps[] = {
+        {0.0, 0.0, 0.0},  // one time: no width yet
+        {1.0, -0.125, 0.25},
+        {2.0, -0.125, 0.5},
+        {9.0, -0.125, 2.0},
+        {-3.0, -16.125, 4.0},
+    };
+    TimeBuckets buckets(1, 8);
+    for (const Step& step : steps) {
+        buckets.add(step.time, std::array<double, 1>{step.time});
+        EXPECT_EQ(buckets.origin(), step.origin) << "after " << step.time;
+        EXPECT_EQ(buckets.width(), step.width) << "after " << step.time;
+    }
+    EXPECT_EQ(buckets.first_time(), -3.0);
+    EXPECT_EQ(buckets.last_time(), 9.0);
+    // -16.125 + 4 i: 9 in bucket 6, 0, 1 and 2 in bucket 4, -3 in bucket 3.
+    EXPECT_EQ(buckets.at(0, 6).max, 9.0);
+    EXPECT_EQ(buckets.at(0, 4).min, 0.0);
+    EXPECT_EQ(buckets.at(0, 4).max, 2.0);
+    EXPECT_EQ(buckets.at(0, 3).min, -3.0);
+}
+
+// Every bucket holds exactly the extremes of the rows whose time falls in it,
+// counted by brute force. Integer times keep the bucket edges exact.
+TEST(TimeBuckets, MergesKeepEveryBucketsExtremes) {
+    struct Case {
+        const char* what;
+        std::vector<double> times;
+        double least_share;  // of the range the times span at the end
+    };
+    std::mt19937_64 random(7);
+    std::vector<double> shuffled;
+    for (int t = -3000; t < 5000; ++t) {
+        shuffled.push_back(t);
+    }
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<double> rising;
+    std::vector<double> falling;
+    std::vector<double> repeated;
+    for (int t = 0; t < 20000; ++t) {
+        rising.push_back(t);
+        falling.push_back(-t);
+        repeated.push_back(t / 7);
+    }
+    std::vector<double> scattered;
+    std::uniform_int_distribution<int> anywhere(-1'000'000, 1'000'000);
+    for (int i = 0; i < 5000; ++i) {
+        scattered.push_back(anywhere(random));
+    }
+    const Case cases[] = {
+        // Times in order fill more than half the range: it only doubles once full.
+        {"rising", rising, 0.5},
+        {"falling", falling, 0.5},
+        {"each time seven times", repeated, 0.5},
+        // Any order: the first two times span half the range, and a time that
+        // makes it double lies beyond what the rows spanned.
+        {"shuffled around zero", shuffled, 0.125},
+        {"scattered", scattered, 0.125},
+        {"late second time", {5, 5, 5, 5, 6, 4, 100, -1000, 3}, 0.125},
+    };
+    std::uniform_real_distribution<double> value(-100.0, 100.0);
+    for (const Case& c : cases) {
+        TimeBuckets buckets(2, 64);
+        std::vector<std::array<double, 2>> values;
+        for (std::size_t r = 0; r < c.times.size(); ++r) {
+            // Series 1 is not finite on every 97th row.
+            const std::array<double, 2> v{value(random), r % 97 == 3 ? kNaN : value(random)};
+            values.push_back(v);
+            buckets.add(c.times[r], v);
+        }
+        ASSERT_EQ(buckets.rows(), static_cast<std::int64_t>(c.times.size())) << c.what;
+        const auto count = buckets.bucket_count();
+        std::vector<BucketExtent> expected(2 * count);
+        for (std::size_t r = 0; r < c.times.size(); ++r) {
+            const double q = (c.times[r] - buckets.origin()) / buckets.width();
+            ASSERT_TRUE(q >= 0 && q < static_cast<double>(count)) << c.what << " row " << r;
+            const auto b = static_cast<std::size_t>(q);
+            for (std::size_t s = 0; s < 2; ++s) {
+                BucketExtent& e = expected[b * 2 + s];
+                if (std::isnan(values[r][s])) {
+                    e.gap = true;
+                } else {
+                    e.min = std::min(e.min, values[r][s]);
+                    e.max = std::max(e.max, values[r][s]);
+                }
+            }
+        }
+        for (std::size_t b = 0; b < count; ++b) {
+            for (std::size_t s = 0; s < 2; ++s) {
+                EXPECT_EQ(buckets.at(s, b).min, expected[b * 2 + s].min) << c.what << " bucket " << b;
+                EXPECT_EQ(buckets.at(s, b).max, expected[b * 2 + s].max) << c.what << " bucket " << b;
+                EXPECT_EQ(buckets.at(s, b).gap, expected[b * 2 + s].gap) << c.what << " bucket " << b;
+            }
+        }
+        // The range never grows far past what the rows need.
+        const double span = buckets.last_time() - buckets.first_time();
+        EXPECT_GT(span, c.least_share * buckets.width() * static_cast<double>(count)) << c.what;
+    }
+}
+
+TEST(TimeBuckets, OddTimesAreCountedNeverCrash) {
+    struct Case {
+        const char* what;
+        std::vector<double> times;
+        std::int64_t placed;
+    };
+    const double big = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const Case cases[] = {
+        {"no row", {}, 0},
+        {"one time only", {2.5, 2.5, 2.5}, 3},
+        {"not finite times", {kNaN, kInf, -kInf}, 0},
+        {"finite among not finite", {kNaN, 1, kInf, 2}, 2},
+        {"the ends of the doubles", {-big, big, 0, big, -big}, 5},
+        {"the smallest spacing", {0, tiny, 1e300, -1e300}, 4},
+        {"falling from huge", {1e300, 1, -1}, 3},
+    };
+    for (const Case& c : cases) {
+        TimeBuckets buckets(1, 16);
+        for (const double t : c.times) {
+            buckets.add(t, std::array<double, 1>{t});
+        }
+        EXPECT_EQ(buckets.rows(), static_cast<std::int64_t>(c.times.size())) << c.what;
+        EXPECT_EQ(buckets.placed_rows(), c.placed) << c.what;
+        std::int64_t finite_values = 0;
+        for (std::size_t b = 0; b < buckets.bucket_count(); ++b) {
+            finite_values += buckets.at(0, b).has_value() ? 1 : 0;
+        }
+        EXPECT_EQ(finite_values > 0, c.placed > 0) << c.what;
+    }
+}
+
+TEST(TimeBuckets, MissingValuesAreGaps) {
+    TimeBuckets buckets(3, 4);
+    buckets.add(0.0, std::array<double, 1>{5.0});
+    EXPECT_EQ(buckets.at(0, 0).max, 5.0);
+    EXPECT_TRUE(buckets.at(1, 0).gap);
+    EXPECT_TRUE(buckets.at(2, 0).gap);
+    EXPECT_FALSE(buckets.at(0, 0).gap);
+}
+
+// ------------------------------------------------------------ axes and text
+
+TEST(ChartAxes, DocumentedTicks) {
+    struct Case {
+        const char* what;
+        AxisTicks axis;
+        double lo, hi;
+        std::int64_t first, last;
+        int mantissa, exponent;
+    } const cases[] = {
+        {"strain", value_axis(-150, 900, 10), -200, 1000, -1, 5, 2, 2},
+        {"unit sine", value_axis(-1, 1, 10), -1, 1, -5, 5, 2, -1},
+        {"time", time_axis(0, 99.999, 10), 0, 99.999, 0, 9, 1, 1},
+        // 0.0375 a step, rounded up to 0.05; 0.31 / 0.05 = 6.2 -> 7.
+        {"small values", value_axis(0.01, 0.31, 8), 0, 0.35, 0, 7, 5, -2},
+        // An empty range widens by 1 either way: -1 to 1 in steps of 0.5.
+        {"constant zero", value_axis(0, 0, 4), -1, 1, -2, 2, 5, -1},
+        // 1% of 5000 is 50: 4950 to 5050 in 10 pieces of 10.
+        {"constant 5000 s", time_axis(5000, 5000, 10), 4950, 5050, 495, 505, 1, 1},
+        {"negative times", time_axis(-2.5, -0.5, 10), -2.5, -0.5, -12, -3, 2, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(c.axis.lo, c.lo) << c.what;
+        EXPECT_DOUBLE_EQ(c.axis.hi, c.hi) << c.what;
+        EXPECT_EQ(c.axis.first, c.first) << c.what;
+        EXPECT_EQ(c.axis.last, c.last) << c.what;
+        EXPECT_EQ(c.axis.mantissa, c.mantissa) << c.what;
+        EXPECT_EQ(c.axis.exponent, c.exponent) << c.what;
+    }
+}
+
+TEST(ChartAxes, TicksOfHugeValuesStayFinite) {
+    for (const auto& axis : {value_axis(-kInf, kInf, 10), value_axis(-1.7e308, 1.7e308, 10),
+                             time_axis(1e300, 1e300, 10), time_axis(1e20, 1e20 + 1e6, 10)}) {
+        EXPECT_TRUE(std::isfinite(axis.lo) && std::isfinite(axis.hi));
+        EXPECT_LT(axis.lo, axis.hi);
+        EXPECT_LE(axis.last - axis.first, 20);
+    }
+}
+
+TEST(ChartAxes, TickTexts) {
+    struct Case {
+        std::int64_t k;
+        int mantissa, exponent;
+        const char* text;
+    } const cases[] = {
+        {-7, 2, -1, "-1.4"}, {3, 5, 8, "1.5e+09"}, {0, 5, -3, "0"},     {1, 1, -6, "0.000001"},
+        {1, 1, -7, "1e-07"}, {4, 5, 5, "2000000"}, {2, 5, 6, "1e+07"},   {-3, 2, -3, "-0.006"},
+        {11, 2, 0, "22"},    {7, 1, 300, "7e+300"}, {25, 2, -2, "0.5"}, {-1, 5, -320, "-5e-320"},
+    };
+    for (const auto& c : cases) {
+        std::array<char, kTickTextSize> out{};
+        const std::size_t length = format_tick(c.k, c.mantissa, c.exponent, out.data());
+        EXPECT_EQ(std::string(out.data(), length), c.text) << c.k << " " << c.mantissa << " " << c.exponent;
+    }
+}
+
+TEST(ChartText, EscapesReplacesAndCuts) {
+    struct Case {
+        std::string in;
+        std::size_t max;
+        std::string out;
+    } const cases[] = {
+        {"x<1 & \"d\"", 20, "x&lt;1 &amp; &quot;d&quot;"},
+        {"a\xFF" "b", 20, "a\xEF\xBF\xBD" "b"},
+        {"abcdef", 4, "abc\xE2\x80\xA6"},
+        {"abcd", 4, "abcd"},
+        {"it's > 0", 20, "it&apos;s &gt; 0"},
+        {"Strain (\xC2\xB5\xCE\xB5)", 20, "Strain (\xC2\xB5\xCE\xB5)"},
+        // A cut sequence, a surrogate, an overlong slash, a control character.
+        {"\xE2\x82", 20, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", 20, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC0\xAF", 20, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::string("a\0b\x1b", 4), 20, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {"\xF0\x9F\x93\x88 ok", 20, "\xF0\x9F\x93\x88 ok"},
+        {"\xEF\xBF\xBE", 20, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xml_text(c.in, c.max), c.out) << c.in;
+    }
+}
+
+TEST(ChartLayout, DocumentedPlotBoxes) {
+    struct Case {
+        std::size_t panel, count;
+        PlotBox box;
+    } const cases[] = {
+        {0, 1, {90, 72, 1180, 636}},
+        {0, 3, {90, 72, 1180, 236}},
+        {1, 3, {90, 272, 1180, 436}},
+        {2, 3, {90, 472, 1180, 636}},
+        {1, 2, {90, 372, 1180, 636}},
+    };
+    for (const auto& c : cases) {
+        const PlotBox box = plot_box(c.panel, c.count);
+        EXPECT_EQ(box.left, c.box.left);
+        EXPECT_EQ(box.top, c.box.top) << c.panel << " of " << c.count;
+        EXPECT_EQ(box.right, c.box.right);
+        EXPECT_EQ(box.bottom, c.box.bottom) << c.panel << " of " << c.count;
+    }
+}
+
+TEST(StrainChart, RefusesBadLayouts) {
+    EXPECT_THROW(StrainChart("t", {}), std::invalid_argument);
+    EXPECT_THROW(StrainChart("t", {{"q", {}}}), std::invalid_argument);
+    EXPECT_THROW(StrainChart("t", {{"q", {"a", "b", "c", "d"}}}), std::invalid_argument);
+    EXPECT_THROW(StrainChart("t", {{"q", {"a"}}, {"q", {"a"}}, {"q", {"a"}}, {"q", {"a"}}}),
+                 std::invalid_argument);
+    EXPECT_EQ(StrainChart("t", {{"q", {"a", "b"}}, {"r", {"c"}}}).series_count(), 3u);
+}
+
+// ------------------------------------------------------------ rendered
+
+StrainChart strain_chart(const std::string& title) {
+    return StrainChart(title, {{"Strain (\xC2\xB5\xCE\xB5)", {"e1", "e2", "max shear"}}});
+}
+
+// A rosette under slow cyclic loads, 100,000 rows 1 ms apart, with the X
+// gauge jumping to 720 on one row: e1 there is 815.96, the panel's values
+// -191.5 to 961.2 (an independent computation), so the axis runs -200 to 1000.
+TEST(StrainChartPicture, RosetteSpikeReachesItsHeightAtItsTime) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    constexpr int kRows = 100'000;
+    constexpr int kSpikeRow = 61'803;
+    StrainChart chart = strain_chart("x.txt, d.txt, y.txt");
+    double spike_e1 = 0.0;
+    double lo = kInf;
+    double hi = -kInf;
+    for (int r = 0; r < kRows; ++r) {
+        const double t = r * 0.001;
+        const double tau = 2 * std::numbers::pi * t;
+        const double x = r == kSpikeRow ? 720.0 : 200 + 150 * std::sin(tau / 25);
+        const double d = 100 + 60 * std::sin(tau / 7);
+        const double y = -50 + 30 * std::cos(tau / 13);
+        const PrincipalStrains p = solve_principal_strains(x, d, y);
+        spike_e1 = r == kSpikeRow ? p.e1 : spike_e1;
+        lo = std::min({lo, p.e1, p.e2, p.shear});
+        hi = std::max({hi, p.e1, p.e2, p.shear});
+        chart.add_row(t, std::array<double, 3>{p.e1, p.e2, p.shear});
+    }
+    // With any step of 1, 2 or 5 x 10^k from 100 to 200 the axis is -200 to 1000.
+    ASSERT_TRUE(lo >= -200 && lo < -100 && hi > 900 && hi <= 1000) << lo << " " << hi;
+    ASSERT_NEAR(spike_e1, 815.96, 0.01);
+
+    const TempFolder folder;
+    const std::optional<Image> image = render(chart, folder);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, 1200);
+    ASSERT_EQ(image->height, 700);
+    const PlotBox box = plot_box(0, 1);
+    const int spike_x = column_at(kSpikeRow * 0.001, 0.0, (kRows - 1) * 0.001, box);
+    const double spike_y = row_at(spike_e1, -200, 1000, box);
+    int top = box.bottom;
+    for (int x = spike_x - 1; x <= spike_x + 1; ++x) {
+        const std::vector<int> rows = rows_in_colour(*image, x, box, kBlue);
+        if (!rows.empty()) {
+            top = std::min(top, rows.front());
+        }
+    }
+    EXPECT_NEAR(top, spike_y, 2.0) << "e1 at the spike's column";
+    // Elsewhere e1 stays below 400 (an independent computation: 372.1).
+    for (const int x : {spike_x - 40, spike_x + 40, box.left + 10, box.right - 10}) {
+        const std::vector<int> rows = rows_in_colour(*image, x, box, kBlue);
+        ASSERT_FALSE(rows.empty()) << "no e1 at column " << x;
+        EXPECT_GT(rows.front(), row_at(400, -200, 1000, box)) << "column " << x;
+    }
+    // The shear's colour shows too, and the frame is drawn.
+    EXPECT_FALSE(rows_in_colour(*image, box.left + 300, box, {0x00, 0x9E, 0x73}).empty());
+    EXPECT_TRUE(near(image->at(box.left - 1, (box.top + box.bottom) / 2), {0x44, 0x44, 0x44}, 8));
+}
+
+// sin(2 pi t) for t from 0 to 2 on a panel of its own: the axis runs -1 to 1,
+// so the zero line is the middle of the plot; the curve crosses it at 0.5
+// (falling), 1 (rising) and 1.5 (falling).
+TEST(StrainChartPicture, SineCrossesTheZeroLineWhereItShould) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    StrainChart chart("sine", {{"Stress (MPa)", {"s1"}}});
+    constexpr int kRows = 20'001;
+    for (int r = 0; r < kRows; ++r) {
+        const double t = r / 10'000.0;
+        chart.add_row(t, std::array<double, 1>{std::sin(2 * std::numbers::pi * t)});
+    }
+    const TempFolder folder;
+    const std::optional<Image> image = render(chart, folder);
+    ASSERT_TRUE(image.has_value());
+    const PlotBox box = plot_box(0, 1);
+    const double zero_y = row_at(0.0, -1, 1, box);
+    struct Crossing {
+        double t;
+        bool falling;
+    };
+    for (const Crossing c : {Crossing{0.5, true}, Crossing{1.0, false}, Crossing{1.5, true}}) {
+        const int x = column_at(c.t, 0.0, 2.0, box);
+        const std::vector<int> at = rows_in_colour(*image, x, box, kBlue);
+        ASSERT_FALSE(at.empty()) << "t = " << c.t;
+        EXPECT_LE(at.front(), zero_y + 3) << "t = " << c.t;
+        EXPECT_GE(at.back(), zero_y - 3) << "t = " << c.t;
+        // Eight columns (0.0147 s) either side the curve is wholly on one side.
+        const std::vector<int> before = rows_in_colour(*image, x - 8, box, kBlue);
+        const std::vector<int> after = rows_in_colour(*image, x + 8, box, kBlue);
+        ASSERT_FALSE(before.empty() || after.empty()) << "t = " << c.t;
+        const std::vector<int>& above = c.falling ? before : after;
+        const std::vector<int>& below = c.falling ? after : before;
+        EXPECT_LT(above.back(), zero_y - 10) << "t = " << c.t;
+        EXPECT_GT(below.front(), zero_y + 10) << "t = " << c.t;
+    }
+    // The crest at t = 0.25 reaches the top of the axis, the trough the bottom.
+    const std::vector<int> crest = rows_in_colour(*image, column_at(0.25, 0, 2, box), box, kBlue);
+    const std::vector<int> trough = rows_in_colour(*image, column_at(0.75, 0, 2, box), box, kBlue);
+    ASSERT_FALSE(crest.empty() || trough.empty());
+    EXPECT_NEAR(crest.front(), row_at(1, -1, 1, box), 2);
+    EXPECT_NEAR(trough.back(), row_at(-1, -1, 1, box), 2);
+    // The zero grid line is drawn light where the curve is not.
+    const Rgb grid = image->at(box.left + 200, static_cast<int>(zero_y));
+    EXPECT_TRUE(grid.r < 250 && grid.r > 180 && grid.r == grid.g && grid.g == grid.b)
+        << grid.r << " " << grid.g << " " << grid.b;
+}
+
+// A constant line with one value that is not finite at t = 1: its pixel
+// column is left empty, the line runs on either side.
+TEST(StrainChartPicture, NotFiniteValueLeavesAGap) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    StrainChart chart("gap", {{"Angle (\xC2\xB0)", {"angle", "other"}}});
+    for (int r = 0; r <= 20'000; ++r) {
+        const double t = r / 10'000.0;
+        const double v = r == 10'000 ? kNaN : 0.5;
+        chart.add_row(t, std::array<double, 2>{v, -0.5});
+    }
+    const TempFolder folder;
+    const std::optional<Image> image = render(chart, folder);
+    ASSERT_TRUE(image.has_value());
+    const PlotBox box = plot_box(0, 1);
+    const int gap_x = column_at(1.0, 0.0, 2.0, box);
+    EXPECT_TRUE(rows_in_colour(*image, gap_x, box, kBlue).empty());
+    EXPECT_FALSE(rows_in_colour(*image, gap_x, box, kVermillion).empty()) << "the other series runs on";
+    for (const int x : {gap_x - 2, gap_x + 2, box.left + 1, box.right - 2}) {
+        EXPECT_FALSE(rows_in_colour(*image, x, box, kBlue).empty()) << "column " << x;
+    }
+}
+
+TEST(StrainChartPicture, NoRowsSaysSo) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const StrainChart chart("empty & <odd> \xFF name", {{"Strain (\xC2\xB5\xCE\xB5)", {"e1"}},
+                                                       {"Stress (MPa)", {"s1", "s2"}}});
+    const TempFolder folder;
+    const std::optional<Image> image = render(chart, folder);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_NE(folder.read("chart.svg").find(">No rows</text>"), std::string::npos);
+    // The note is drawn in the middle of each plot, nothing else is.
+    for (std::size_t p = 0; p < 2; ++p) {
+        const PlotBox box = plot_box(p, 2);
+        int dark_middle = 0;
+        int dark_elsewhere = 0;
+        for (int y = box.top + 2; y < box.bottom - 2; ++y) {
+            for (int x = box.left + 2; x < box.right - 2; ++x) {
+                const bool dark = image->at(x, y).r < 160;
+                const bool middle = std::abs(y - (box.top + box.bottom) / 2) < 20 &&
+                                    std::abs(x - (box.left + box.right) / 2) < 60;
+                (middle ? dark_middle : dark_elsewhere) += dark ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark_middle, 50) << "panel " << p;
+        EXPECT_EQ(dark_elsewhere, 0) << "panel " << p;
+    }
+}
+
+// One row: the time axis widens by 1 s either way (-0.5 to 1.5), the values
+// -2 and 3 round to an axis of -2 to 3; each point shows as a short dash.
+TEST(StrainChartPicture, OneRowShowsAsDashes) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    StrainChart chart("one row", {{"Strain (\xC2\xB5\xCE\xB5)", {"e1", "e2"}}});
+    chart.add_row(0.5, std::array<double, 2>{3.0, -2.0});
+    const TempFolder folder;
+    const std::optional<Image> image = render(chart, folder);
+    ASSERT_TRUE(image.has_value());
+    const PlotBox box = plot_box(0, 1);
+    const int x = column_at(0.5, -0.5, 1.5, box);
+    for (const int dx : {-2, 0, 2}) {
+        const std::vector<int> e1 = rows_in_colour(*image, x + dx, box, kBlue);
+        const std::vector<int> e2 = rows_in_colour(*image, x + dx, box, kVermillion);
+        ASSERT_FALSE(e1.empty() || e2.empty()) << "column " << x + dx;
+        EXPECT_NEAR(e1.front(), row_at(3, -2, 3, box), 1.5);
+        EXPECT_NEAR(e2.front(), row_at(-2, -2, 3, box), 1.5);
+    }
+    EXPECT_TRUE(rows_in_colour(*image, x - 6, box, kBlue).empty());
+    EXPECT_TRUE(rows_in_colour(*image, x + 6, box, kBlue).empty());
+}
+
+// Awkward time sequences still give a chart the renderer draws.
+TEST(StrainChartPicture, OddTimesStillRender) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const double big = std::numeric_limits<double>::max();
+    const std::vector<std::vector<double>> sequences = {
+        {3.0},
+        {3.0, 3.0, 3.0},
+        {kNaN, kInf},
+        {-big, big, 0.0, -1.0},
+        {10.0, 9.0, 8.0, -5.0, 1e12},
+    };
+    for (const std::vector<double>& times : sequences) {
+        StrainChart chart("odd", {{"q", {"a", "b"}}, {"r", {"c"}}, {"s", {"d"}}});
+        for (const double t : times) {
+            chart.add_row(t, std::array<double, 4>{t, -big, kInf, 1.0});
+        }
+        const TempFolder folder;
+        EXPECT_TRUE(render(chart, folder).has_value()) << times.size() << " times from " << times[0];
+    }
+}
+
+// Ten million rows of noise on three panels of three series, a one-row spike
+// on the first and a value that is not finite on the fifth: the spike stays
+// in the reduction and on the picture, the file stays under 400 KB.
+TEST(StrainChartPicture, TenMillionRowsStaySmallAndKeepTheSpike) {
+    constexpr std::int64_t kRows = 10'000'000;
+    constexpr std::int64_t kSpikeRow = 7'654'321;
+    StrainChart chart("ten million rows", {{"Strain (\xC2\xB5\xCE\xB5)", {"e1", "e2", "max shear"}},
+                                           {"Stress (MPa)", {"s1", "s2", "von Mises"}},
+                                           {"Angle (\xC2\xB0)", {"angle", "a", "b"}}});
+    std::uint64_t state = 88172645463325252ULL;
+    std::array<double, 9> row{};
+    for (std::int64_t r = 0; r < kRows; ++r) {
+        for (double& v : row) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            v = static_cast<double>(state >> 11) * 0x1p-53 * 2 - 1;  // -1 to 1
+        }
+        row[0] = r == kSpikeRow ? 50.0 : row[0];
+        row[4] = r == 1234 ? kNaN : row[4];
+        chart.add_row(static_cast<double>(r) * 1e-4, row);
+    }
+    const TimeBuckets& buckets = chart.buckets();
+    const double spike_t = static_cast<double>(kSpikeRow) * 1e-4;
+    const auto spike_bucket =
+        static_cast<std::size_t>((spike_t - buckets.origin()) / buckets.width());
+    EXPECT_EQ(buckets.at(0, spike_bucket).max, 50.0);
+    const auto gap_bucket = static_cast<std::size_t>((0.1234 - buckets.origin()) / buckets.width());
+    EXPECT_TRUE(buckets.at(4, gap_bucket).gap);
+
+    const TempFolder folder;
+    ASSERT_TRUE(write_chart(chart, folder.path() / "chart.svg"));
+    const auto size = std::filesystem::file_size(folder.path() / "chart.svg");
+    EXPECT_LT(size, 400u * 1024u);
+    EXPECT_GT(size, 100u * 1024u) << "every series drawn across the plot";
+    EXPECT_TRUE(well_formed_xml(folder.path() / "chart.svg"));
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const std::optional<Image> image = render(chart, folder);
+    ASSERT_TRUE(image.has_value());
+    // The top panel's values run from about -1 to 50: four intervals (164
+    // pixels / 40) of 12.75 round up to 20, the axis to -20 to 60. The noise
+    // keeps below 2, the spike alone reaches 50, at its time's column.
+    const PlotBox box = plot_box(0, 3);
+    const int spike_x = column_at(spike_t, 0.0, static_cast<double>(kRows - 1) * 1e-4, box);
+    int top = box.bottom;
+    for (int x = spike_x - 1; x <= spike_x + 1; ++x) {
+        const std::vector<int> rows = rows_in_colour(*image, x, box, kBlue);
+        top = rows.empty() ? top : std::min(top, rows.front());
+    }
+    EXPECT_NEAR(top, row_at(50, -20, 60, box), 2.0);
+    for (const int x : {spike_x - 30, spike_x + 30}) {
+        const std::vector<int> elsewhere = rows_in_colour(*image, x, box, kBlue);
+        ASSERT_FALSE(elsewhere.empty()) << "column " << x;
+        EXPECT_GT(elsewhere.front(), row_at(2, -20, 60, box)) << "column " << x;
+    }
+}
+
+}  // namespace
+}  // namespace tervalin
