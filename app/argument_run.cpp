@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "channel_reader.hpp"
+#include "chart_sink.hpp"
 #include "line_writer.hpp"
 #include "platform.hpp"
 #include "row_loop.hpp"
@@ -91,6 +92,15 @@ struct ArgumentRun {
         if (line.summary_json) {
             json_output.emplace(*line.summary_json);
         }
+        if (line.plot) {
+            plot_output.emplace(*line.plot);
+            chart = std::make_unique<ChartSink>(chart_title(line), columns_for(line.settings));
+        }
+    }
+
+    static std::string chart_title(const CommandLine& line) {
+        return line.channel_files[0] + ", " + line.channel_files[1] + ", " +
+               line.channel_files[2];
     }
 
     const CommandLine& line;
@@ -100,6 +110,8 @@ struct ArgumentRun {
     std::unique_ptr<LineWriter> writer = std::make_unique<LineWriter>();
     RunOutput output;
     std::optional<RunOutput> json_output;
+    std::optional<RunOutput> plot_output;
+    std::unique_ptr<ChartSink> chart;
     StrainFigures figures;
     std::optional<UnusedNote> unused;
 
@@ -129,8 +141,10 @@ bool open_channel_files(ArgumentRun& run) {
 // Creates the outputs, refusing any that is one of the channel files.
 bool open_outputs(ArgumentRun& run) {
     std::vector<RunOutput*> outputs{&run.output};
-    if (run.json_output) {
-        outputs.push_back(&*run.json_output);
+    for (std::optional<RunOutput>* extra : {&run.json_output, &run.plot_output}) {
+        if (*extra) {
+            outputs.push_back(&**extra);
+        }
     }
     for (RunOutput* output : outputs) {
         if (output->is_one_of(run.channels)) {
@@ -153,7 +167,10 @@ bool reduce_rows(ArgumentRun& run) {
     ChannelRowSource source(run.channels);
     run.writer->attach(run.output.stream());
     StreamingFileSink file_sink(*run.writer, run.line.format, columns_for(run.line.settings));
-    RowSink* const sinks[] = {&file_sink};
+    std::vector<RowSink*> sinks{&file_sink};
+    if (run.chart) {
+        sinks.push_back(run.chart.get());
+    }
     run.figures.with_angle = run.line.settings.angle;
     run.figures.with_stresses = run.line.settings.material.has_value();
     const RowLoopEnd end =
@@ -190,6 +207,22 @@ std::string json_text(const ArgumentRun& run) {
         description.stress_unit = stress_unit_name(run.line.settings.material->modulus.unit);
     }
     return summary_json(run.figures, description, run.unused) + "\n";
+}
+
+bool write_chart(ArgumentRun& run) {
+    if (!run.plot_output) {
+        return true;
+    }
+    errno = 0;
+    if (run.plot_output->is_standard_output()) {
+        return run.chart->write_svg(stdout) ||
+               (fail("write", "standard output", errno != 0 ? errno : EIO), false);
+    }
+    if (!run.chart->write_svg(run.plot_output->stream())) {
+        fail("write", run.plot_output->name(), errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
 }
 
 bool write_json_file(ArgumentRun& run) {
@@ -242,8 +275,9 @@ int run(const CommandLine& line) {
         return kFailureStatus;
     }
     report_unused_data(run);
-    if (!write_json_file(run) || !run.output.commit() ||
-        (run.json_output && !run.json_output->commit())) {
+    if (!write_json_file(run) || !write_chart(run) || !run.output.commit() ||
+        (run.json_output && !run.json_output->commit()) ||
+        (run.plot_output && !run.plot_output->commit())) {
         return kFailureStatus;
     }
     print_summaries(run);

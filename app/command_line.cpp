@@ -83,6 +83,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "comma-separated shortest values)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"classic", "csv"}));
+    std::string plot;
+    CLI::Option* const plot_option =
+        app.add_option("--plot", plot,
+                       "Draw e1, e2 and max shear (and the stresses and angle asked for)\n"
+                       "against time as an SVG chart into FILE")
+            ->type_name("FILE");
     app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", names,
                    "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
         ->type_name("");
@@ -130,6 +136,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         line.channel_files[c] = names[c];
     }
     line.output = names.back();
+    if (plot_option->count() > 0) {
+        line.plot = plot;
+    }
     if (json_option->count() > 0) {
         line.summary_json = summary_json;
     }

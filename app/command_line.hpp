@@ -26,6 +26,7 @@ struct CommandLine {
     std::int64_t max_rows = std::numeric_limits<std::int64_t>::max();
     bool quiet = false;
     std::optional<std::string> summary_json;  // "-" is standard output
+    std::optional<std::string> plot;          // an SVG chart of the run into this file
     ReductionSettings settings;               // layout, angle, material
     FileFormat format = FileFormat::classic;
 };
