@@ -1,7 +1,13 @@
 // The final key read on POSIX systems: one key from the controlling terminal,
-// read in raw mode, with terminal escape sequences folded into the two-code
-// convention of platform.hpp (0 before function keys, 224 before cursor and
-// editing keys; only the first code is returned).
+// read in raw mode, with the terminal's bytes folded into the codes the
+// Windows key read gives for the same key, so that an exit status means one
+// key on both systems (only the first code of a two-code key is returned):
+//   F1-F10                                  0
+//   F11, F12, cursor and editing keys       224
+//   Alt with a key that types a character   0
+//   Backspace                               8
+//   Esc alone                               27
+//   any other key                           its character's code (Ctrl-C 3)
 
 #include "platform.hpp"
 
@@ -21,7 +27,11 @@ namespace {
 constexpr int kNoConsole = -1;
 constexpr int kFunctionKey = 0;
 constexpr int kCursorKey = 224;
+constexpr int kAltKey = 0;
 constexpr int kEscape = 27;
+// Most terminals send the erase byte for Backspace; Windows reads it as 8.
+constexpr int kErase = 127;
+constexpr int kBackspace = 8;
 
 // The bytes of one key's escape sequence arrive together, while a person
 // cannot press Esc and another key this close together; 50 ms also leaves
@@ -135,15 +145,17 @@ constexpr bool ends_numbered_key(int c) noexcept {
     return c == '~' || c == '$' || c == '^' || c == '@';
 }
 
-// The key number of `ESC [ n ~`. F13-F20 (25-34; rxvt sends them for Shift+F3
-// to Shift+F10) are function keys as much as F1-F12 are.
+// The key number of `ESC [ n ~`. F11 and F12 (23, 24) come with 224 first on
+// Windows, as the cursor keys do. F13-F20 (25-34; rxvt and the Linux console
+// send them for Shift+F3 to Shift+F10) are function keys as much as F1-F10 are.
 [[nodiscard]] int key_from_number(int number) noexcept {
     switch (number) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
         return kCursorKey;  // Home Insert Delete End PgUp PgDn, rxvt Home End
+    case 23: case 24:
+        return kCursorKey;  // F11 F12
     case 11: case 12: case 13: case 14: case 15:
     case 17: case 18: case 19: case 20: case 21:
-    case 23: case 24:
     case 25: case 26: case 28: case 29:
     case 31: case 32: case 33: case 34:
         return kFunctionKey;
@@ -193,13 +205,27 @@ struct SequenceEnd {
     return end;
 }
 
+// The rest of a UTF-8 character is read so that it cannot reach the shell.
+void drop_utf8_continuation(int tty, int lead) noexcept {
+    const int continuation_bytes = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    for (int i = 0; i < continuation_bytes; ++i) {
+        if (read_byte_within_gap(tty) < 0) {
+            return;
+        }
+    }
+}
+
 // Anything not recognised, and a sequence cut short, gives 27. Such a sequence
-// comes from a key that begins with Esc (Alt+letter, Shift+Tab, keypad keys in
-// a mode we do not set) or from a terminal that names a key its own way: 27
-// says "a key was pressed" truthfully without passing it off as a known key,
-// and its remaining bytes have been read or are flushed when the mode is put back.
+// comes from a key that begins with Esc (Shift+Tab, keypad keys in a mode we
+// do not set) or from a terminal that names a key its own way: 27 says "a key
+// was pressed" truthfully without passing it off as a known key, and its
+// remaining bytes have been read or are flushed when the mode is put back.
+// `[` with nothing after it is Alt+[ (0).
 [[nodiscard]] int key_from_csi(int tty) noexcept {
     const int first = read_byte_within_gap(tty);
+    if (first < 0) {
+        return kAltKey;
+    }
     if (first == '[') {  // Linux console F1-F5: ESC [ [ A..E
         const int letter = read_byte_within_gap(tty);
         return letter >= 'A' && letter <= 'E' ? kFunctionKey : kEscape;
@@ -211,17 +237,32 @@ struct SequenceEnd {
     return key_from_final_letter(end.final_byte);
 }
 
+// `O` with nothing after it is Alt+Shift+O (0).
 [[nodiscard]] int key_from_ss3(int tty) noexcept {
+    const int first = read_byte_within_gap(tty);
+    if (first < 0) {
+        return kAltKey;
+    }
     // Some terminals put a modifier here (ESC O 5 A); it changes nothing.
-    return key_from_final_letter(read_to_final_byte(tty, read_byte_within_gap(tty)).final_byte);
+    return key_from_final_letter(read_to_final_byte(tty, first).final_byte);
 }
 
 // After an Esc: the key it begins, or Esc itself when nothing follows in time.
+// Terminals send Alt with a key as Esc followed by the key's own bytes: with a
+// character key that is an Alt combination (0, the character read with it so
+// that it cannot reach the shell), with a cursor or function key it is that
+// key, whatever is held with it.
 [[nodiscard]] int key_after_escape(int tty) noexcept {
     int next = read_byte_within_gap(tty);
+    if (next < 0) {
+        return kEscape;
+    }
     if (next == kEscape) {
         // rxvt sends Alt+key as Esc before the key's own sequence.
         next = read_byte_within_gap(tty);
+        if (next != '[' && next != 'O') {
+            return kEscape;
+        }
     }
     if (next == '[') {
         return key_from_csi(tty);
@@ -229,23 +270,17 @@ struct SequenceEnd {
     if (next == 'O') {
         return key_from_ss3(tty);
     }
-    return kEscape;
-}
-
-// The rest of a UTF-8 character is read so that it cannot reach the shell.
-void drop_utf8_continuation(int tty, int lead) noexcept {
-    const int continuation_bytes = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    for (int i = 0; i < continuation_bytes; ++i) {
-        if (read_byte_within_gap(tty) < 0) {
-            return;
-        }
-    }
+    drop_utf8_continuation(tty, next);
+    return kAltKey;
 }
 
 [[nodiscard]] int read_key(int tty) noexcept {
     const int first = read_byte(tty);
     if (first == kEscape) {
         return key_after_escape(tty);
+    }
+    if (first == kErase) {
+        return kBackspace;
     }
     drop_utf8_continuation(tty, first);
     return first;

@@ -1,6 +1,10 @@
 // The final key read on Windows: one key from the console itself, with the
-// codes _getch gives (0 first for F1-F10, 224 first for cursor and editing
-// keys and F11/F12; only the first code is returned).
+// codes _getch gives (only the first code of a two-code key is returned):
+//   F1-F10                                  0
+//   F11, F12, cursor and editing keys       224
+//   Alt with a key that types a character   0
+//   Backspace 8, Esc 27, Enter 13, Ctrl-C 3, any other key its character's code
+// The POSIX read folds the terminal's bytes into the same codes.
 #include "platform.hpp"
 
 #define WIN32_LEAN_AND_MEAN
@@ -12,8 +16,10 @@ namespace {
 constexpr int kNoConsole = -1;
 constexpr int kFunctionKey = 0;
 constexpr int kCursorKey = 224;
-// An input event that is no key of its own: a release, Shift or Ctrl alone,
-// a lock key, focus and window events.
+constexpr int kAltKey = 0;
+constexpr char kCtrlC = 3;
+// An input event that is no key of its own: a release, Shift, Ctrl or Alt
+// alone, a lock key, focus and window events.
 constexpr int kNotAKey = -2;
 
 // What the console control handler needs; a handler runs on a thread of its
@@ -21,9 +27,26 @@ constexpr int kNotAKey = -2;
 HANDLE g_console = INVALID_HANDLE_VALUE;
 DWORD g_saved_mode = 0;
 
-// Ctrl-Break or closing the window ends the program during the wait: the
-// console input goes back to its mode first, for the shell that started us.
-BOOL WINAPI restore_mode_on_exit(DWORD) noexcept {
+// With processed input off the console reports Ctrl-C as a key. Wine run
+// from a Unix terminal that turns Ctrl-C into a signal reports it as a break
+// instead: it is put back into the input as the key it was, which ends the
+// wait with 3 as it does on a console. Ctrl-Break or closing the window ends
+// the program during the wait, with the console input back in its mode first
+// for the shell that started us.
+BOOL WINAPI ctrl_c_as_key_else_restore(DWORD event) noexcept {
+    if (event == CTRL_C_EVENT) {
+        INPUT_RECORD key{};
+        key.EventType = KEY_EVENT;
+        key.Event.KeyEvent.bKeyDown = TRUE;
+        key.Event.KeyEvent.wRepeatCount = 1;
+        key.Event.KeyEvent.wVirtualKeyCode = 'C';
+        key.Event.KeyEvent.uChar.AsciiChar = kCtrlC;
+        key.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+        DWORD written = 0;
+        if (WriteConsoleInputA(g_console, &key, 1, &written) != 0 && written == 1) {
+            return TRUE;
+        }
+    }
     SetConsoleMode(g_console, g_saved_mode);
     return FALSE;  // and let the default handler end the process
 }
@@ -43,16 +66,44 @@ BOOL WINAPI restore_mode_on_exit(DWORD) noexcept {
     }
 }
 
+// Keys that type a control character, for a console that reports them
+// without it (Wine reports Esc with none).
+[[nodiscard]] int character_of_key(WORD virtual_key) noexcept {
+    switch (virtual_key) {
+    case VK_ESCAPE: return 27;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_RETURN: return 13;
+    default: return 0;
+    }
+}
+
+// Right Alt with left Ctrl is AltGr, which types characters on most European
+// layouts (@ on a German one): those stay characters.
+[[nodiscard]] bool is_alt_combination(DWORD state) noexcept {
+    const bool alt_gr = (state & RIGHT_ALT_PRESSED) != 0 && (state & LEFT_CTRL_PRESSED) != 0;
+    return (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 && !alt_gr;
+}
+
+// Function, cursor and editing keys give their first code whatever is held
+// with them, as the POSIX read does.
 [[nodiscard]] int key_of(const INPUT_RECORD& event) noexcept {
     if (event.EventType != KEY_EVENT || event.Event.KeyEvent.bKeyDown == 0) {
         return kNotAKey;
     }
     const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
-    const auto character = static_cast<unsigned char>(key.uChar.AsciiChar);
-    if (character != 0) {
-        return character;
+    const int two_code_key = first_code_of_key_without_character(key.wVirtualKeyCode);
+    if (two_code_key != kNotAKey) {
+        return two_code_key;
     }
-    return first_code_of_key_without_character(key.wVirtualKeyCode);
+    int character = static_cast<unsigned char>(key.uChar.AsciiChar);
+    if (character == 0) {
+        character = character_of_key(key.wVirtualKeyCode);
+    }
+    if (character == 0) {
+        return kNotAKey;
+    }
+    return is_alt_combination(key.dwControlKeyState) ? kAltKey : character;
 }
 
 [[nodiscard]] int read_key(HANDLE console) noexcept {
@@ -69,22 +120,25 @@ BOOL WINAPI restore_mode_on_exit(DWORD) noexcept {
     }
 }
 
-// Mode 0 takes Ctrl-C as the key 3 rather than as a break. The buffer is
-// emptied on both sides, as the POSIX read does: keys typed while the program
-// was still working must not answer a prompt the user has not yet seen, and
-// the rest of a paste must not land in the shell afterwards.
+// Mode 0 (processed input off among the rest) takes Ctrl-C as the key 3
+// rather than as a break. The buffer is emptied on both sides, as the POSIX
+// read does: keys typed while the program was still working must not answer
+// a prompt the user has not yet seen, and the rest of a paste must not land
+// in the shell afterwards.
 [[nodiscard]] int read_key_in_raw_mode(HANDLE console, DWORD saved_mode) noexcept {
     g_console = console;
     g_saved_mode = saved_mode;
-    SetConsoleCtrlHandler(restore_mode_on_exit, TRUE);
+    SetConsoleCtrlHandler(ctrl_c_as_key_else_restore, TRUE);
     const bool raw = SetConsoleMode(console, 0) != 0;
     FlushConsoleInputBuffer(console);
     const int key = read_key(console);
+    // The handler goes first: a Ctrl-C it put back after this flush would
+    // reach the shell.
+    SetConsoleCtrlHandler(ctrl_c_as_key_else_restore, FALSE);
     FlushConsoleInputBuffer(console);
     if (raw) {
         SetConsoleMode(console, saved_mode);
     }
-    SetConsoleCtrlHandler(restore_mode_on_exit, FALSE);
     return key;
 }
 

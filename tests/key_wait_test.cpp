@@ -304,13 +304,21 @@ TEST_P(KeyWait, ReturnsTheKeyCodeAndRestoresTheTerminal) {
     EXPECT_TRUE(same_mode(before, pty.mode()));
 }
 
+// The codes the Windows key read gives for the same keys (0 first for F1-F10
+// and for Alt with a character key, 224 first for F11, F12 and the cursor and
+// editing keys, 8 for Backspace), from the bytes the common terminals send:
+// xterm and VT220 (`ESC [ n ~`, modifiers as `; m`), rxvt (modifiers as the
+// last byte, Alt as a leading Esc) and the Linux console (`ESC [ [ A..E`).
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyWait,
     testing::Values(KeyCase{"Letter", "q", 113},
                     KeyCase{"Enter", "\r", 13},
                     KeyCase{"CtrlC", "\x03", 3},
+                    KeyCase{"Tab", "\t", 9},
                     KeyCase{"Utf8FirstByte", "\xc3\xa9", 0xC3},  // é
                     KeyCase{"LoneEscape", "\x1b", 27},
+                    KeyCase{"BackspaceAsErase", "\x7f", 8},
+                    KeyCase{"BackspaceAsCtrlH", "\b", 8},
                     KeyCase{"Up", "\x1b[A", 224},
                     KeyCase{"Home", "\x1b[H", 224},
                     KeyCase{"EndApplicationMode", "\x1bOF", 224},
@@ -323,10 +331,27 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"F1Rxvt", "\x1b[11~", 0},
                     KeyCase{"F1Linux", "\x1b[[A", 0},
                     KeyCase{"F5Linux", "\x1b[[E", 0},
-                    KeyCase{"F12", "\x1b[24~", 0},
+                    KeyCase{"F10", "\x1b[21~", 0},
                     KeyCase{"ShiftF1", "\x1b[1;2P", 0},
+                    KeyCase{"ShiftF3Rxvt", "\x1b[25~", 0},
+                    KeyCase{"F11", "\x1b[23~", 224},
+                    KeyCase{"F12", "\x1b[24~", 224},
+                    KeyCase{"ShiftF11", "\x1b[23;2~", 224},
+                    KeyCase{"CtrlShiftAltF12", "\x1b[24;8~", 224},
+                    KeyCase{"ShiftF12Rxvt", "\x1b[24$", 224},
+                    KeyCase{"CtrlF11Rxvt", "\x1b[23^", 224},
+                    KeyCase{"CtrlShiftF12Rxvt", "\x1b[24@", 224},
+                    KeyCase{"AltF12Rxvt", "\x1b\x1b[24~", 224},
                     KeyCase{"AltUpRxvt", "\x1b\x1b[A", 224},
-                    KeyCase{"AltLetterIsEscape", "\x1bx", 27},
+                    KeyCase{"AltLetter", "\x1bx", 0},
+                    KeyCase{"AltShiftLetter", "\x1bX", 0},
+                    KeyCase{"AltDigit", "\x1b" "5", 0},
+                    KeyCase{"AltLeftBracket", "\x1b[", 0},
+                    KeyCase{"AltShiftO", "\x1bO", 0},
+                    KeyCase{"AltBackspace", "\x1b\x7f", 0},
+                    KeyCase{"AltEnter", "\x1b\r", 0},
+                    KeyCase{"AltAccentedLetter", "\x1b\xc3\xa9", 0},
+                    KeyCase{"TwoEscapes", "\x1b\x1b", 27},
                     KeyCase{"UnknownSequenceIsEscape", "\x1b[99~", 27}),
     [](const testing::TestParamInfo<KeyCase>& key) { return std::string(key.param.name); });
 

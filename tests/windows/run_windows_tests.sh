@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build and its tests, on Linux: cross-compiles tervalin.exe and
 # the unit tests with MinGW-w64 into build-windows/, then runs them under
-# Wine: the unit tests, the platform tests and the end-to-end runs of
-# end_to_end.py. Installs what it needs when missing. Ends with
-# "N passed, M failed" and a non-zero status when anything failed.
+# Wine: the unit tests, the platform tests, the end-to-end runs of
+# end_to_end.py and the final key read driven from tmux by key_wait_tmux.py.
+# Installs what it needs when missing. Ends with "N passed, M failed" and a
+# non-zero status when anything failed; a key Wine cannot deliver is shown as
+# a SKIP line, counted in neither.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -13,6 +15,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 unit_time_limit=600   # seconds for one test executable
 e2e_time_limit=1800   # seconds for all end-to-end runs
+keys_time_limit=1800  # seconds for all runs of the key test
 boot_time_limit=300   # seconds to create the Wine prefix
 
 passed=0
@@ -31,7 +34,7 @@ fail_step() {
 
 install_missing_packages() {
   local missing=() package
-  for package in cmake make python3 googletest g++-mingw-w64-x86-64 wine64; do
+  for package in cmake make python3 googletest g++-mingw-w64-x86-64 wine64 tmux; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
   done
   if ((${#missing[@]})); then
@@ -109,7 +112,24 @@ run_end_to_end() {
   fi
 }
 
-install_missing_packages || { fail_step "installing the MinGW-w64 and Wine packages"; finish; }
+# One run of the program per key, each in a detached tmux session that gives
+# Wine a terminal: the key's exit status read back.
+run_key_test() {
+  local log=$build/key_wait_tmux.log summary
+  timeout --kill-after=10 "$keys_time_limit" \
+    python3 "$root/tests/windows/key_wait_tmux.py" --wine "$wine" \
+            --program "$build/tervalin/tervalin.exe" \
+            --probe "$build/console_input_probe.exe" </dev/null 2>&1 | tee "$log"
+  summary=$(tail -n 1 "$log")
+  if [[ $summary =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed,\ ([0-9]+)\ skipped$ ]]; then
+    passed=$((passed + BASH_REMATCH[1]))
+    failed=$((failed + BASH_REMATCH[2]))
+  else
+    fail_step "key test runner did not finish (see $log)"
+  fi
+}
+
+install_missing_packages || { fail_step "installing the MinGW-w64, Wine and tmux packages"; finish; }
 build || { fail_step "Windows build"; finish; }
 if check_imports; then
   echo "PASS tervalin.exe needs no MinGW runtime DLL"
@@ -121,4 +141,5 @@ start_wine
 run_gtest tervalin_unit_tests
 run_gtest tervalin_platform_test
 run_end_to_end
+run_key_test
 finish
