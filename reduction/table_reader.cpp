@@ -173,10 +173,17 @@ private:
 
 enum class Cell { number, empty, text };
 
-// Converts a whole field by the channel file grammar; with a decimal comma,
+// Converts a whole field by the channel file grammar, blanks around it aside; with a decimal comma,
 // one comma stands for the point (turned into one in place for the scan and
 // back again).
-Cell convert_cell(const Field& field, bool decimal_comma, double& value) noexcept {
+Cell convert_cell(Field field, bool decimal_comma, double& value) noexcept {
+    // Blanks inside quotes are no part of a number either.
+    while (field.first != field.last && is_blank(*field.first)) {
+        ++field.first;
+    }
+    while (field.first != field.last && is_blank(field.last[-1])) {
+        --field.last;
+    }
     if (field.first == field.last) {
         return Cell::empty;
     }
@@ -317,7 +324,6 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
 
     TableOpenResult result;
     std::array<ColumnSpec, kTableColumnCount> specs;
-    std::size_t needed = 0;
     std::size_t different = 0;
     for (std::size_t c = 0; c < kTableColumnCount; ++c) {
         specs[c] = parse_spec(options.columns[c]);
@@ -326,7 +332,6 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             result.column = options.columns[c];
             return result;
         }
-        needed = std::max(needed, specs[c].number.value_or(0));
         bool repeated = false;
         for (std::size_t e = 0; e < c; ++e) {
             repeated = repeated || (specs[e].number == specs[c].number &&
@@ -334,8 +339,8 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
         }
         different += repeated ? 0 : 1;
     }
-    // Enough fields for a names line.
-    needed = std::max(needed, different);
+    // Enough fields for a names line: one for each different column asked for.
+    const std::size_t needed = different;
 
     std::vector<char> candidates;
     if (options.delimiter != TableDelimiter::detect) {

@@ -30,8 +30,8 @@
 //
 // A column is a 1-based number (only digits) or a name: the exact text of a
 // field of the names line, the first header line with at least as many fields
-// as the largest column number asked for and as the number of different
-// columns asked for. A header line made only of numbers (two fields or more)
+// as there are different columns asked for (four, unless some repeat), so
+// that "Rate<TAB>1000<TAB>Hz" above the names is not taken for them. A header line made only of numbers (two fields or more)
 // is taken as data: when the chosen columns cannot be found in it, the
 // opening fails with what the header offers.
 //
@@ -131,7 +131,9 @@ public:
     // for a reading stopped by a row limit. Moves past blank lines.
     [[nodiscard]] bool has_text_left() noexcept;
     // The 1-based number of the line the next read starts at.
-    [[nodiscard]] std::size_t next_line_number() const noexcept { return line_number_ + 1; }
+    [[nodiscard]] std::size_t next_line_number() const noexcept {
+        return pending_ ? line_number_ : line_number_ + 1;
+    }
 
 private:
     enum class LineStatus { line, end, too_long, read_error };
