@@ -46,6 +46,7 @@ constexpr TableDelimiter delimiter_of(char separator) noexcept {
 struct Field {
     char* first;
     char* last;
+    bool quoted;   // the text is from inside quotes: blanks may surround it
     bool escaped;  // the text holds "" pairs, each standing for one quote
     bool whole;    // text follows the closing quote: the text runs from the opening one
 };
@@ -75,6 +76,43 @@ public:
         return true;
     }
 
+    // Reads the next field as a number in one pass when it is a plain one;
+    // false, the cursor unmoved, for anything else (next() tells what).
+    bool number(double& value) noexcept {
+        if (!more_) {
+            return false;
+        }
+        char* const start = p_;
+        skip_trim();
+        const ScanResult scanned = scan_number(p_, last_);
+        if (scanned.ec != std::errc{}) {
+            p_ = start;
+            return false;
+        }
+        char* q = p_ + (scanned.ptr - p_);
+        if (separator_ == kBlankRuns) {
+            if (q != last_ && !is_blank(*q)) {
+                p_ = start;
+                return false;
+            }
+            p_ = q;
+            skip_trim();
+            more_ = p_ != last_;
+        } else {
+            while (q != last_ && is_trim(*q)) {
+                ++q;
+            }
+            if (q != last_ && *q != separator_) {
+                p_ = start;
+                return false;
+            }
+            more_ = q != last_;
+            p_ = more_ ? q + 1 : q;
+        }
+        value = scanned.value;
+        return true;
+    }
+
 private:
     // Blanks that surround a field: spaces, and tabs unless tab separates.
     [[nodiscard]] bool is_trim(char c) const noexcept {
@@ -85,25 +123,25 @@ private:
             ++p_;
         }
     }
-    [[nodiscard]] bool is_separator(char c) const noexcept {
-        return separator_ == kBlankRuns ? is_blank(c) : c == separator_;
-    }
     // Finds the end of the text from p_ on and moves past what follows it.
     char* take_to_separator() noexcept {
         char* q = p_;
-        while (q != last_ && !is_separator(*q)) {
-            ++q;
-        }
-        char* text_end = q;
         if (separator_ == kBlankRuns) {
+            while (q != last_ && !is_blank(*q)) {
+                ++q;
+            }
             p_ = q;
             skip_trim();
             more_ = p_ != last_;
-        } else {
-            more_ = q != last_;
-            p_ = more_ ? q + 1 : q;
+            return q;
         }
-        return text_end;
+        const char separator = separator_;
+        while (q != last_ && *q != separator) {
+            ++q;
+        }
+        more_ = q != last_;
+        p_ = more_ ? q + 1 : q;
+        return q;
     }
 
     void plain(Field& field) noexcept {
@@ -113,6 +151,7 @@ private:
             --end;
         }
         field.last = end;
+        field.quoted = false;
         field.escaped = false;
         field.whole = false;
     }
@@ -121,6 +160,7 @@ private:
         char* const opening = p_;
         char* q = p_ + 1;
         field.first = q;
+        field.quoted = true;
         field.escaped = false;
         field.whole = false;
         for (;;) {
@@ -178,10 +218,10 @@ enum class Cell { number, empty, text };
 // back again).
 Cell convert_cell(Field field, bool decimal_comma, double& value) noexcept {
     // Blanks inside quotes are no part of a number either.
-    while (field.first != field.last && is_blank(*field.first)) {
+    while (field.quoted && field.first != field.last && is_blank(*field.first)) {
         ++field.first;
     }
-    while (field.first != field.last && is_blank(field.last[-1])) {
+    while (field.quoted && field.first != field.last && is_blank(field.last[-1])) {
         --field.last;
     }
     if (field.first == field.last) {
@@ -581,7 +621,11 @@ bool TableReader::read_row(SampleRow& row) noexcept {
     Field field{};
     const std::size_t count = roles_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (!cursor.next(field)) {
+        const unsigned roles = roles_[i];
+        double value = 0.0;
+        if (roles != 0 && cursor.number(value)) {
+            // A plain number, the common case: one pass over its text.
+        } else if (!cursor.next(field)) {
             std::size_t missing = i;
             while (roles_[missing] == 0) {
                 ++missing;
@@ -590,14 +634,10 @@ bool TableReader::read_row(SampleRow& row) noexcept {
             stop_at(TableStopReason::too_few_fields, missing + 1, {});
             stop_.fields = i;
             return false;
-        }
-        const unsigned roles = roles_[i];
-        if (roles == 0) {
+        } else if (roles == 0) {
             continue;
-        }
-        double value = 0.0;
-        const Cell cell = convert_cell(field, decimal_comma_, value);
-        if (cell != Cell::number) {
+        } else if (const Cell cell = convert_cell(field, decimal_comma_, value);
+                   cell != Cell::number) {
             ended_ = true;
             stop_at(cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
                     i + 1,
