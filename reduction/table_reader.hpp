@@ -26,7 +26,8 @@
 //
 // The separator is forced by the options, or found from the first data line:
 // tab, semicolon, comma, blanks, the first under which that line is a data
-// line. With a decimal comma, "1,5" is 1.5 and comma is never the separator.
+// line. With a decimal comma, "1,5" is 1.5 (and "1.5" still is) and comma is
+// never the separator. Blanks inside the quotes of a number are no part of it.
 //
 // A column is a 1-based number (only digits) or a name: the exact text of a
 // field of the names line, the first header line with at least as many fields
