@@ -24,6 +24,7 @@
 #include "strain_chart.hpp"
 #include "strain_history.hpp"
 #include "synthetic_rosette.hpp"
+#include "table_reader.hpp"
 
 namespace {
 
@@ -172,6 +173,71 @@ void read_sample_row(benchmark::State& state) {
     state.SetLabel(style_label(state.range(0)));
 }
 BENCHMARK(read_sample_row)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The same record as one comma-separated table with a names line, each line
+// "time,x,d,y": the numbers spelled as in the channel files.
+std::string table_text(std::int64_t style_arg) {
+    const tb::NumberStyle style = style_of(style_arg);
+    const char* const line_end = style_arg == 2 ? "\r\n" : "\n";
+    std::string text = std::string("Time [s],X [um/m],D [um/m],Y [um/m]") + line_end;
+    tb::SyntheticRosette rosette(kSeed);
+    std::array<char, 4 * tb::kMaxLineSize> line{};
+    for (std::int64_t row = 0; row < kTextRows; ++row) {
+        const tb::RosetteStrains s = rosette.next();
+        char* p = tb::put_time(row, style, line.data());
+        for (const double strain : {s.x, s.d, s.y}) {
+            *p++ = ',';
+            p = tb::put_strain(strain, style, p);
+        }
+        text.append(line.data(), p);
+        text += line_end;
+    }
+    return text;
+}
+
+// Opens the table the way the program would and reads every row.
+void read_table_row(benchmark::State& state) {
+    static std::array<char, tervalin::kTableBufferSize> buffer;
+    const std::string text = table_text(state.range(0));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tervalin_micro_bench_table_" + std::to_string(getpid()) + ".csv");
+    if (std::FILE* out = std::fopen(path.string().c_str(), "wb"); out != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.string().c_str(), "rb");
+        if (file == nullptr) {
+            state.SkipWithError("table file would not open");
+            break;
+        }
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        tervalin::TableReader reader;
+        const tervalin::TableOpenResult opened = reader.open(file, buffer, {});
+        std::int64_t rows = 0;
+        tervalin::SampleRow row;
+        while (opened.status == tervalin::TableOpenStatus::ok && reader.read_row(row)) {
+            benchmark::DoNotOptimize(row);
+            ++rows;
+        }
+        std::fclose(file);
+        if (rows != kTextRows) {
+            state.SkipWithError("table was not read to its end");
+            break;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) *
+                            static_cast<std::int64_t>(state.iterations()));
+    state.SetItemsProcessed(kTextRows * static_cast<std::int64_t>(state.iterations()));
+    state.counters["per_row"] = benchmark::Counter(
+        static_cast<double>(kTextRows),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(style_label(state.range(0)));
+}
+BENCHMARK(read_table_row)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 std::vector<tb::RosetteStrains> rosette_rows() {
     tb::SyntheticRosette rosette(kSeed);

@@ -1,0 +1,747 @@
+#include "table_reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace tervalin {
+namespace {
+
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+constexpr char kBlankRuns = '\0';  // the separator value of runs of blanks
+
+// The separator character of a delimiter; kBlankRuns for space.
+constexpr char separator_of(TableDelimiter delimiter) noexcept {
+    switch (delimiter) {
+        case TableDelimiter::comma:
+            return ',';
+        case TableDelimiter::semicolon:
+            return ';';
+        case TableDelimiter::tab:
+            return '\t';
+        case TableDelimiter::space:
+        case TableDelimiter::detect:
+            break;
+    }
+    return kBlankRuns;
+}
+
+constexpr TableDelimiter delimiter_of(char separator) noexcept {
+    switch (separator) {
+        case ',':
+            return TableDelimiter::comma;
+        case ';':
+            return TableDelimiter::semicolon;
+        case '\t':
+            return TableDelimiter::tab;
+        default:
+            return TableDelimiter::space;
+    }
+}
+
+// One field of a line: its text, inside the quotes of a quoted field.
+struct Field {
+    char* first;
+    char* last;
+    bool quoted;   // the text is from inside quotes: blanks may surround it
+    bool escaped;  // the text holds "" pairs, each standing for one quote
+    bool whole;    // text follows the closing quote: the text runs from the opening one
+};
+
+// Cuts the fields off one line, left to right.
+class FieldCursor {
+public:
+    FieldCursor(char* first, char* last, char separator) noexcept
+        : p_(first), last_(last), separator_(separator) {
+        if (separator_ == kBlankRuns) {
+            skip_trim();
+            more_ = p_ != last_;
+        }
+    }
+
+    // The next field; false past the last one.
+    bool next(Field& field) noexcept {
+        if (!more_) {
+            return false;
+        }
+        skip_trim();
+        if (p_ != last_ && *p_ == '"') {
+            quoted(field);
+        } else {
+            plain(field);
+        }
+        return true;
+    }
+
+    // Reads the next field as a number in one pass when it is a plain one;
+    // false, the cursor unmoved, for anything else (next() tells what).
+    bool number(double& value) noexcept {
+        if (!more_) {
+            return false;
+        }
+        char* const start = p_;
+        skip_trim();
+        const ScanResult scanned = scan_number(p_, last_);
+        if (scanned.ec != std::errc{}) {
+            p_ = start;
+            return false;
+        }
+        char* q = p_ + (scanned.ptr - p_);
+        if (separator_ == kBlankRuns) {
+            if (q != last_ && !is_blank(*q)) {
+                p_ = start;
+                return false;
+            }
+            p_ = q;
+            skip_trim();
+            more_ = p_ != last_;
+        } else {
+            while (q != last_ && is_trim(*q)) {
+                ++q;
+            }
+            if (q != last_ && *q != separator_) {
+                p_ = start;
+                return false;
+            }
+            more_ = q != last_;
+            p_ = more_ ? q + 1 : q;
+        }
+        value = scanned.value;
+        return true;
+    }
+
+private:
+    // Blanks that surround a field: spaces, and tabs unless tab separates.
+    [[nodiscard]] bool is_trim(char c) const noexcept {
+        return c == ' ' || (c == '\t' && separator_ != '\t');
+    }
+    void skip_trim() noexcept {
+        while (p_ != last_ && is_trim(*p_)) {
+            ++p_;
+        }
+    }
+    // Finds the end of the text from p_ on and moves past what follows it.
+    char* take_to_separator() noexcept {
+        char* q = p_;
+        if (separator_ == kBlankRuns) {
+            while (q != last_ && !is_blank(*q)) {
+                ++q;
+            }
+            p_ = q;
+            skip_trim();
+            more_ = p_ != last_;
+            return q;
+        }
+        const char separator = separator_;
+        while (q != last_ && *q != separator) {
+            ++q;
+        }
+        more_ = q != last_;
+        p_ = more_ ? q + 1 : q;
+        return q;
+    }
+
+    void plain(Field& field) noexcept {
+        field.first = p_;
+        char* end = take_to_separator();
+        while (end != field.first && is_trim(end[-1])) {
+            --end;
+        }
+        field.last = end;
+        field.quoted = false;
+        field.escaped = false;
+        field.whole = false;
+    }
+
+    void quoted(Field& field) noexcept {
+        char* const opening = p_;
+        char* q = p_ + 1;
+        field.first = q;
+        field.quoted = true;
+        field.escaped = false;
+        field.whole = false;
+        for (;;) {
+            q = static_cast<char*>(std::memchr(q, '"', static_cast<std::size_t>(last_ - q)));
+            if (q == nullptr) {  // no closing quote: the field runs to the line's end
+                field.last = last_;
+                p_ = last_;
+                more_ = false;
+                return;
+            }
+            if (q + 1 != last_ && q[1] == '"') {
+                field.escaped = true;
+                q += 2;
+                continue;
+            }
+            break;
+        }
+        field.last = q;
+        p_ = q + 1;
+        skip_trim();
+        if (p_ == last_) {
+            more_ = false;
+            return;
+        }
+        if (separator_ == kBlankRuns ? p_ != q + 1 : *p_ == separator_) {
+            // Blanks or the separator follow the closing quote.
+            if (separator_ != kBlankRuns) {
+                ++p_;
+            }
+            more_ = true;
+            return;
+        }
+        // Text after the closing quote: the field is everything up to the
+        // separator, quotes included.
+        field.first = opening;
+        field.escaped = false;
+        field.whole = true;
+        char* end = take_to_separator();
+        while (end != field.first && is_trim(end[-1])) {
+            --end;
+        }
+        field.last = end;
+    }
+
+    char* p_;
+    char* last_;
+    char separator_;
+    bool more_ = true;
+};
+
+enum class Cell { number, empty, text };
+
+// Converts a whole field by the channel file grammar, blanks around it aside; with a decimal comma,
+// one comma stands for the point (turned into one in place for the scan and
+// back again).
+Cell convert_cell(Field field, bool decimal_comma, double& value) noexcept {
+    // Blanks inside quotes are no part of a number either.
+    while (field.quoted && field.first != field.last && is_blank(*field.first)) {
+        ++field.first;
+    }
+    while (field.quoted && field.first != field.last && is_blank(field.last[-1])) {
+        --field.last;
+    }
+    if (field.first == field.last) {
+        return Cell::empty;
+    }
+    if (field.escaped || field.whole) {
+        return Cell::text;  // quotes are part of no number
+    }
+    char* comma = nullptr;
+    if (decimal_comma) {
+        const auto length = static_cast<std::size_t>(field.last - field.first);
+        comma = static_cast<char*>(std::memchr(field.first, ',', length));
+        if (comma != nullptr) {
+            const auto rest = static_cast<std::size_t>(field.last - comma - 1);
+            if (std::memchr(comma + 1, ',', rest) != nullptr ||
+                std::memchr(field.first, '.', length) != nullptr) {
+                return Cell::text;
+            }
+            *comma = '.';
+        }
+    }
+    const ScanResult scanned = scan_number(field.first, field.last);
+    if (comma != nullptr) {
+        *comma = ',';
+    }
+    if (scanned.ec != std::errc{} || scanned.ptr != field.last) {
+        return Cell::text;
+    }
+    value = scanned.value;
+    return Cell::number;
+}
+
+// The field's text as the header means it: "" read as one quote.
+std::string field_text(const Field& field) {
+    std::string text;
+    for (const char* p = field.first; p != field.last; ++p) {
+        text += *p;
+        if (field.escaped && *p == '"' && p + 1 != field.last) {
+            ++p;  // the second quote of a pair
+        }
+    }
+    return text;
+}
+
+void split(char* first, char* last, char separator, std::vector<Field>& fields) {
+    fields.clear();
+    FieldCursor cursor(first, last, separator);
+    Field field{};
+    while (cursor.next(field)) {
+        fields.push_back(field);
+    }
+}
+
+// A column asked for: a 1-based number or a name.
+struct ColumnSpec {
+    std::optional<std::size_t> number;
+    std::string name;
+};
+
+// Blanks around, then one pair of double quotes around.
+std::string_view trim_spec(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+ColumnSpec parse_spec(const std::string& given) {
+    const std::string_view text = trim_spec(given);
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (!digits) {
+        return {std::nullopt, std::string(text)};
+    }
+    constexpr std::size_t kCap = std::numeric_limits<std::size_t>::max() / 16;
+    std::size_t number = 0;
+    for (const char c : text) {
+        number = std::min(number * 10 + static_cast<std::size_t>(c - '0'), kCap);
+    }
+    return {number, {}};
+}
+
+// The length of the character at text[i] for a message, and whether it is
+// printable: ASCII from space to tilde, or a whole UTF-8 sequence.
+std::size_t character_at(std::string_view text, std::size_t i, bool& printable) noexcept {
+    const auto c = static_cast<unsigned char>(text[i]);
+    printable = c >= 0x20 && c < 0x7f;
+    if (c < 0xc2 || c > 0xf4) {
+        return 1;
+    }
+    const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+    printable = i + length <= text.size();
+    for (std::size_t k = 1; printable && k < length; ++k) {
+        printable = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+    }
+    return printable ? length : 1;
+}
+
+// Text for a message: printable characters kept, any other byte '?'.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool keep = false;
+        const std::size_t length = character_at(text, i, keep);
+        out.append(keep ? text.substr(i, length) : "?");
+        i += length;
+    }
+    return out;
+}
+
+constexpr std::size_t kExcerptText = kExcerptSize - 4;  // room for "..." and the NUL
+
+}  // namespace
+
+TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
+                                  const TableOptions& options) {
+    file_ = file;
+    buffer_ = buffer.data();
+    capacity_ = buffer.size();
+    pos_ = 0;
+    end_ = 0;
+    searched_ = 0;
+    line_first_ = buffer_;
+    line_last_ = buffer_;
+    line_number_ = 0;
+    pending_ = false;
+    at_eof_ = file == nullptr;
+    failed_ = false;
+    ended_ = true;
+    decimal_comma_ = options.decimal_comma;
+    roles_.clear();
+    stop_ = TableStop{};
+
+    TableOpenResult result;
+    std::array<ColumnSpec, kTableColumnCount> specs;
+    std::size_t different = 0;
+    for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+        specs[c] = parse_spec(options.columns[c]);
+        if (specs[c].number == std::size_t{0}) {
+            result.status = TableOpenStatus::zero_column;
+            result.column = options.columns[c];
+            return result;
+        }
+        bool repeated = false;
+        for (std::size_t e = 0; e < c; ++e) {
+            repeated = repeated || (specs[e].number == specs[c].number &&
+                                    (specs[c].number || specs[e].name == specs[c].name));
+        }
+        different += repeated ? 0 : 1;
+    }
+    // Enough fields for a names line: one for each different column asked for.
+    const std::size_t needed = different;
+
+    std::vector<char> candidates;
+    if (options.delimiter != TableDelimiter::detect) {
+        candidates.push_back(separator_of(options.delimiter));
+    } else {
+        candidates = {'\t', ';'};
+        if (!options.decimal_comma) {
+            candidates.push_back(',');
+        }
+        candidates.push_back(kBlankRuns);
+    }
+    std::vector<std::optional<std::vector<std::string>>> names(candidates.size());
+
+    ended_ = false;
+    if (fill() && end_ - pos_ >= 3 && std::memcmp(buffer_ + pos_, "\xEF\xBB\xBF", 3) == 0) {
+        pos_ += 3;
+        searched_ = pos_;
+    }
+
+    std::vector<Field> fields;
+    std::array<std::size_t, kTableColumnCount> index{};
+    // Where each column is under the names `found` and a line of `count`
+    // fields; the first column that cannot be placed, if any.
+    const auto place = [&](const std::optional<std::vector<std::string>>& found,
+                           std::size_t count) -> std::optional<std::size_t> {
+        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+            if (specs[c].number) {
+                index[c] = *specs[c].number - 1;
+            } else {
+                const auto at = found ? std::find(found->begin(), found->end(), specs[c].name)
+                                      : std::vector<std::string>::const_iterator{};
+                if (!found || at == found->end()) {
+                    return c;
+                }
+                index[c] = static_cast<std::size_t>(at - found->begin());
+            }
+            if (index[c] >= count) {
+                return c;
+            }
+        }
+        return std::nullopt;
+    };
+
+    for (;;) {
+        const LineStatus status = next_line();
+        if (status != LineStatus::line) {
+            ended_ = true;
+            stop_at(status == LineStatus::end        ? TableStopReason::end_of_data
+                    : status == LineStatus::too_long ? TableStopReason::line_too_long
+                                                     : TableStopReason::read_error,
+                    0, {});
+            return result;
+        }
+        for (std::size_t s = 0; s < candidates.size(); ++s) {
+            split(line_first_, line_last_, candidates[s], fields);
+            if (place(names[s], fields.size())) {
+                continue;
+            }
+            double value = 0.0;
+            const bool numbers = std::all_of(index.begin(), index.end(), [&](std::size_t i) {
+                return convert_cell(fields[i], decimal_comma_, value) == Cell::number;
+            });
+            if (!numbers) {
+                continue;
+            }
+            separator_ = candidates[s];
+            const std::size_t last_index = *std::max_element(index.begin(), index.end());
+            roles_.assign(last_index + 1, 0);
+            for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+                roles_[index[c]] = static_cast<unsigned char>(roles_[index[c]] | (1u << c));
+            }
+            result.delimiter = delimiter_of(separator_);
+            result.field_index = index;
+            result.first_data_line = line_number_;
+            if (names[s]) {
+                result.names = *names[s];
+            }
+            pending_ = true;
+            return result;
+        }
+        for (std::size_t s = 0; s < candidates.size(); ++s) {
+            split(line_first_, line_last_, candidates[s], fields);
+            double value = 0.0;
+            if (fields.size() < 2 || !std::all_of(fields.begin(), fields.end(), [&](const Field& f) {
+                    return convert_cell(f, decimal_comma_, value) == Cell::number;
+                })) {
+                continue;
+            }
+            // A line of numbers in which the columns cannot all be placed.
+            const std::size_t c = place(names[s], fields.size()).value_or(0);
+            ended_ = true;
+            result.column = options.columns[c];
+            result.data_fields = fields.size();
+            result.status = !specs[c].number && (!names[s] || std::find(names[s]->begin(),
+                                                                         names[s]->end(),
+                                                                         specs[c].name) ==
+                                                                  names[s]->end())
+                                ? TableOpenStatus::unknown_name
+                                : TableOpenStatus::past_last_column;
+            if (names[s]) {
+                result.names = *names[s];
+            }
+            return result;
+        }
+        for (std::size_t s = 0; s < candidates.size(); ++s) {
+            if (names[s]) {
+                continue;
+            }
+            split(line_first_, line_last_, candidates[s], fields);
+            if (fields.size() >= needed) {
+                names[s].emplace();
+                for (const Field& field : fields) {
+                    names[s]->push_back(field_text(field));
+                }
+            }
+        }
+    }
+}
+
+bool TableReader::fill() noexcept {
+    if (at_eof_) {
+        return false;
+    }
+    if (pos_ > 0) {  // keep the unread tail: a line may go on in the next block
+        std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        searched_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == capacity_) {
+        return false;
+    }
+    const std::size_t wanted = capacity_ - end_;
+    const std::size_t got = std::fread(buffer_ + end_, 1, wanted, file_);
+    end_ += got;
+    if (got < wanted) {
+        failed_ = std::ferror(file_) != 0;
+        at_eof_ = true;
+    }
+    return true;
+}
+
+TableReader::LineStatus TableReader::next_line() noexcept {
+    if (pending_) {
+        pending_ = false;
+        return LineStatus::line;
+    }
+    for (;;) {
+        char* const from = buffer_ + searched_;
+        auto* line_feed = static_cast<char*>(std::memchr(from, '\n', end_ - searched_));
+        char* line_end = line_feed;
+        if (line_feed == nullptr) {
+            searched_ = end_;
+            if (!at_eof_) {
+                if (!fill()) {
+                    return failed_ ? LineStatus::read_error : LineStatus::too_long;
+                }
+                continue;
+            }
+            if (failed_) {
+                return LineStatus::read_error;  // the rest of the line is missing
+            }
+            if (pos_ == end_) {
+                return LineStatus::end;
+            }
+            line_end = buffer_ + end_;  // the last line, without a line feed
+        }
+        line_first_ = buffer_ + pos_;
+        line_last_ = line_end;
+        pos_ = searched_ = line_feed == nullptr ? end_ : static_cast<std::size_t>(line_feed + 1 - buffer_);
+        ++line_number_;
+        if (line_last_ != line_first_ && line_last_[-1] == '\r') {
+            --line_last_;
+        }
+        const char* p = line_first_;
+        while (p != line_last_ && is_blank(*p)) {
+            ++p;
+        }
+        if (p != line_last_) {
+            return LineStatus::line;
+        }
+    }
+}
+
+void TableReader::stop_at(TableStopReason reason, std::size_t column,
+                          std::string_view found) noexcept {
+    stop_ = TableStop{};
+    stop_.reason = reason;
+    stop_.column = column;
+    switch (reason) {
+        case TableStopReason::end_of_data:
+            return;
+        case TableStopReason::line_too_long:
+        case TableStopReason::read_error:
+            stop_.line = line_number_ + 1;  // the line that could not be had
+            stop_.buffer_size = capacity_;
+            return;
+        default:
+            stop_.line = line_number_;
+            break;
+    }
+    // The excerpt, as printable() would give it, cut to fit.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < found.size();) {
+        bool keep = false;
+        const std::size_t length = character_at(found, i, keep);
+        if (out + (keep ? length : 1) > kExcerptText) {
+            std::memcpy(stop_.found.data() + out, "...", 3);
+            out += 3;
+            break;
+        }
+        if (keep) {
+            std::memcpy(stop_.found.data() + out, found.data() + i, length);
+            out += length;
+        } else {
+            stop_.found[out++] = '?';
+        }
+        i += length;
+    }
+    stop_.found[out] = '\0';
+}
+
+bool TableReader::read_row(SampleRow& row) noexcept {
+    if (ended_) {
+        return false;
+    }
+    const LineStatus status = next_line();
+    if (status != LineStatus::line) {
+        ended_ = true;
+        stop_at(status == LineStatus::end        ? TableStopReason::end_of_data
+                : status == LineStatus::too_long ? TableStopReason::line_too_long
+                                                 : TableStopReason::read_error,
+                0, {});
+        return false;
+    }
+    std::array<double, kTableColumnCount> values{};
+    FieldCursor cursor(line_first_, line_last_, separator_);
+    Field field{};
+    const std::size_t count = roles_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned roles = roles_[i];
+        double value = 0.0;
+        if (roles != 0 && cursor.number(value)) {
+            // A plain number, the common case: one pass over its text.
+        } else if (!cursor.next(field)) {
+            std::size_t missing = i;
+            while (roles_[missing] == 0) {
+                ++missing;
+            }
+            ended_ = true;
+            stop_at(TableStopReason::too_few_fields, missing + 1, {});
+            stop_.fields = i;
+            return false;
+        } else if (roles == 0) {
+            continue;
+        } else if (const Cell cell = convert_cell(field, decimal_comma_, value);
+                   cell != Cell::number) {
+            ended_ = true;
+            stop_at(cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
+                    i + 1,
+                    std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
+            return false;
+        }
+        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+            if ((roles >> c) & 1u) {
+                values[c] = value;
+            }
+        }
+    }
+    row.time = values[0];
+    row.x = values[1];
+    row.d = values[2];
+    row.y = values[3];
+    return true;
+}
+
+bool TableReader::has_text_left() noexcept {
+    if (ended_) {
+        return stop_.reason != TableStopReason::end_of_data;
+    }
+    const LineStatus status = next_line();
+    if (status == LineStatus::line) {
+        pending_ = true;
+        return true;
+    }
+    return status != LineStatus::end;
+}
+
+namespace {
+
+std::string column_words(const std::string& given) {
+    const ColumnSpec spec = parse_spec(given);
+    if (spec.number) {
+        return "column " + std::string(trim_spec(given));
+    }
+    return "column \"" + printable(spec.name) + "\"";
+}
+
+std::string name_list(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += list.empty() ? "\"" : ", \"";
+        list += printable(name);
+        list += '"';
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string describe_open_error(const TableOpenResult& result, std::string_view file_name) {
+    const std::string file(file_name);
+    const std::string column = column_words(result.column);
+    switch (result.status) {
+        case TableOpenStatus::ok:
+            return {};
+        case TableOpenStatus::zero_column:
+            return "column 0 is not a column of " + file + ": columns count from 1";
+        case TableOpenStatus::unknown_name:
+            if (result.names.empty()) {
+                return column + " is not in the header of " + file +
+                       ", which has no line of column names";
+            }
+            return column + " is not in the header of " + file + "; its columns are: " +
+                   name_list(result.names);
+        case TableOpenStatus::past_last_column:
+            break;
+    }
+    std::string text = column + " is past the last column of " + file + ", whose data has " +
+                       std::to_string(result.data_fields) +
+                       (result.data_fields == 1 ? " column" : " columns");
+    if (!result.names.empty()) {
+        text += ": " + name_list(result.names);
+    }
+    return text;
+}
+
+std::string describe_stop(const TableStop& stop, std::string_view file_name) {
+    if (stop.reason == TableStopReason::end_of_data) {
+        return {};
+    }
+    std::string text = "data from line " + std::to_string(stop.line) + " of " +
+                       std::string(file_name) + " was not used: ";
+    const std::string column = "column " + std::to_string(stop.column);
+    switch (stop.reason) {
+        case TableStopReason::not_a_number:
+            return text + column + " holds \"" + stop.found.data() + "\", not a number";
+        case TableStopReason::empty_cell:
+            return text + column + " holds an empty cell, not a number";
+        case TableStopReason::too_few_fields:
+            return text + "the line has " + std::to_string(stop.fields) +
+                   (stop.fields == 1 ? " column" : " columns") + ", too few for " + column;
+        case TableStopReason::line_too_long:
+            return text + "the line is longer than the " + std::to_string(stop.buffer_size) +
+                   " bytes read at a time";
+        case TableStopReason::read_error:
+            return text + "the file could not be read to its end";
+        case TableStopReason::end_of_data:
+            break;
+    }
+    return {};
+}
+
+}  // namespace tervalin

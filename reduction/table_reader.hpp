@@ -1,0 +1,176 @@
+// Table files: one export holding a time column and a column per gauge.
+//
+// A table is lines of fields. Its header is every line before the first data
+// line, the first line whose chosen columns (time, then the X axis, 45 degree
+// and Y axis gauges) all hold numbers of the channel file grammar; data lines
+// follow until one of them does not, which ends the reading:
+//
+//   "Time [s],X,D,Y\n0,1,2,3\n0.5,4,5,6\n"
+//       columns 1,2,3,4  -> rows (0, 1, 2, 3), (0.5, 4, 5, 6); comma
+//   "t;x;d;y\ns;um/m;um/m;um/m\n0,5;1;2;3\n"
+//       decimal comma, columns t,x,d,y -> row (0.5, 1, 2, 3); semicolon
+//   "0 1 2 3\n1 4 abc 6\n"
+//       columns 1,2,3,4  -> row (0, 1, 2, 3); stop at line 2, column 3,
+//       found "abc", not a number
+//   "Time,X,D,Y\n0,1,2,3\n"
+//       columns Time,X,Z,Y -> open error: column "Z" is not in the header
+//   "0,1,2\n"
+//       columns 1,2,3,4  -> open error: column 4 is past the last column (3)
+//
+// Lines end at LF or CRLF; blank lines (blanks only) are skipped everywhere;
+// a UTF-8 byte order mark at the start is skipped. Fields are separated by
+// one character (comma, semicolon, tab) or by runs of blanks (space, tab);
+// blanks around a field are not part of it. A field that starts with a
+// double quote runs to the next lone double quote, with "" standing for one
+// (RFC 4180); a quoted field ends at its line's end all the same.
+//
+// The separator is forced by the options, or found from the first data line:
+// tab, semicolon, comma, blanks, the first under which that line is a data
+// line. With a decimal comma, "1,5" is 1.5 (and "1.5" still is) and comma is
+// never the separator. Blanks inside the quotes of a number are no part of it.
+//
+// A column is a 1-based number (only digits) or a name: the exact text of a
+// field of the names line, the first header line with at least as many fields
+// as there are different columns asked for (four, unless some repeat), so
+// that "Rate<TAB>1000<TAB>Hz" above the names is not taken for them. A header line made only of numbers (two fields or more)
+// is taken as data: when the chosen columns cannot be found in it, the
+// opening fails with what the header offers.
+//
+// Reading goes through one caller's buffer, which must hold the longest line
+// (a line of buffer-size bytes or more, its line feed not counted, ends the
+// reading); only opening allocates, for the names, and memory stays the same
+// whatever the size of the file. No column besides the chosen ones is ever
+// converted.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channel_reader.hpp"
+
+namespace tervalin {
+
+// Bytes of the buffer the program reads a table through: its longest line.
+inline constexpr std::size_t kTableBufferSize = 64 * 1024;
+// Time, X axis, 45 degree, Y axis.
+inline constexpr std::size_t kTableColumnCount = 4;
+
+enum class TableDelimiter { detect, comma, semicolon, tab, space };
+
+struct TableOptions {
+    // Time then the three gauges, each a 1-based number or a header name.
+    std::array<std::string, kTableColumnCount> columns{"1", "2", "3", "4"};
+    TableDelimiter delimiter = TableDelimiter::detect;
+    bool decimal_comma = false;
+};
+
+enum class TableOpenStatus {
+    ok,                // rows can be read (there may be none)
+    unknown_name,      // a column name is not in the names line, or there is none
+    past_last_column,  // a column number, or a name's place, beyond the data line
+    zero_column,       // a column number of 0: columns count from 1
+};
+
+struct TableOpenResult {
+    TableOpenStatus status = TableOpenStatus::ok;
+    // With an error: the column asked for, as given.
+    std::string column;
+    // The names line's fields (none when the header has no names line).
+    std::vector<std::string> names;
+    // With past_last_column: the fields of the data line.
+    std::size_t data_fields = 0;
+    // With ok and a data line: the separator found or forced, the 0-based
+    // field index of each chosen column, and the data line's number.
+    TableDelimiter delimiter = TableDelimiter::detect;
+    std::array<std::size_t, kTableColumnCount> field_index{};
+    std::size_t first_data_line = 0;  // 0: no data line
+};
+
+// Why the reading of rows ended.
+enum class TableStopReason {
+    end_of_data,    // the file ended (after its last data line, or with none)
+    not_a_number,   // a chosen column holds text that is not a number
+    empty_cell,     // a chosen column is empty
+    too_few_fields, // the line ends before a chosen column
+    line_too_long,  // a line does not fit in the buffer
+    read_error,     // the system reported an error reading the file
+};
+
+inline constexpr std::size_t kExcerptSize = 48;
+
+struct TableStop {
+    TableStopReason reason = TableStopReason::end_of_data;
+    std::size_t line = 0;    // 1-based; 0 with end_of_data
+    std::size_t column = 0;  // 1-based field number; 0 when no column is at fault
+    std::size_t fields = 0;  // with too_few_fields: the fields the line has
+    std::size_t buffer_size = 0;  // with line_too_long: the buffer's size
+    // With not_a_number: the start of the field, printable, NUL-terminated;
+    // bytes that are not printable text become '?', and a cut ends in "...".
+    std::array<char, kExcerptSize> found{};
+};
+
+class TableReader {
+public:
+    // Reads the header of `file` (open in binary mode) through `buffer`,
+    // which must outlive the reader, and stops before the first data line.
+    // Allocates (the names); after it, nothing does.
+    TableOpenResult open(std::FILE* file, std::span<char> buffer, const TableOptions& options);
+
+    // Reads the next data line into `row`; false when the reading has ended
+    // (then stop() tells why), with `row` untouched.
+    bool read_row(SampleRow& row) noexcept;
+
+    // Why the reading ended: valid once read_row has returned false.
+    [[nodiscard]] const TableStop& stop() const noexcept { return stop_; }
+
+    // True when a line that is not blank (or an unreadable part) is ahead;
+    // for a reading stopped by a row limit. Moves past blank lines.
+    [[nodiscard]] bool has_text_left() noexcept;
+    // The 1-based number of the line the next read starts at.
+    [[nodiscard]] std::size_t next_line_number() const noexcept {
+        return pending_ ? line_number_ : line_number_ + 1;
+    }
+
+private:
+    enum class LineStatus { line, end, too_long, read_error };
+    [[nodiscard]] LineStatus next_line() noexcept;
+    [[nodiscard]] bool fill() noexcept;
+    void stop_at(TableStopReason reason, std::size_t column, std::string_view found) noexcept;
+
+    std::FILE* file_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t pos_ = 0;        // start of the unread text
+    std::size_t end_ = 0;        // end of the text in the buffer
+    std::size_t searched_ = 0;   // text from pos_ to here holds no line feed
+    char* line_first_ = nullptr; // the current line, its line end dropped
+    char* line_last_ = nullptr;
+    std::size_t line_number_ = 0;
+    bool pending_ = false;       // the current line is to be read again
+    bool at_eof_ = true;
+    bool failed_ = false;
+    bool ended_ = true;
+
+    char separator_ = ',';       // '\0' for runs of blanks
+    bool decimal_comma_ = false;
+    // For each field up to the last chosen one, which of the row's four
+    // values it gives (bit i: time, x, d, y).
+    std::vector<unsigned char> roles_;
+    TableStop stop_;
+};
+
+// "column "Z" is not in the header of t.csv; its columns are: "Time", "X", "D", "Y""
+// and the like: the usage error of a failed opening.
+[[nodiscard]] std::string describe_open_error(const TableOpenResult& result,
+                                              std::string_view file_name);
+
+// "data from line 2 of t.csv was not used: column 3 holds "abc", not a number"
+// and the like; empty with end_of_data.
+[[nodiscard]] std::string describe_stop(const TableStop& stop, std::string_view file_name);
+
+}  // namespace tervalin

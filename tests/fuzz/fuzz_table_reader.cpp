@@ -1,0 +1,370 @@
+// Table reading against a model of its data lines built from the whole text.
+//
+// The input is read as a table twice: through a buffer of a few dozen bytes,
+// so lines cross refills and long ones end the reading, and through the
+// program's buffer. The small reading must give a prefix of the large one's
+// rows, and all of them when it did not stop at a long line. The large
+// reading's rows and stop must agree with a model that cuts the text after
+// the header into lines and fields itself and converts the chosen fields with
+// strtod, as far as the lines hold no double quote. Messages must come out
+// printable whatever the bytes.
+//
+// Input layout:
+//   byte 0      small buffer size: 1 + byte % 64
+//   byte 1      delimiter: byte % 5 (detect, comma, semicolon, tab, space);
+//               decimal comma when (byte / 5) is odd
+//   bytes 2-5   the four columns: below 128 the number byte % 9 (0 is an
+//               error), else one of a few names
+//   the rest    the table's text
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table_reader.hpp"
+
+namespace {
+
+using tervalin::SampleRow;
+using tervalin::TableDelimiter;
+using tervalin::TableOpenResult;
+using tervalin::TableOpenStatus;
+using tervalin::TableOptions;
+using tervalin::TableStop;
+using tervalin::TableStopReason;
+
+constexpr std::size_t kHeaderSize = 6;
+constexpr std::array<const char*, 9> kNames{"t", "x", "d", "y", "Time [s]", "a b", "\"q\"", "",
+                                            "X"};
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_table_reader: %s\n", what);
+    std::abort();
+}
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        fail(what);
+    }
+}
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the channel file grammar's number at the start of `text`:
+//   [+-]? ( digits ( "." digits* )? | "." digits ) ( [eE] [+-]? digits )?
+std::size_t grammar_length(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits_from = [&](std::size_t at) {
+        while (at < text.size() && is_digit(text[at])) {
+            ++at;
+        }
+        return at;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    const std::size_t integer_end = digits_from(i);
+    if (integer_end > i) {
+        i = integer_end;
+        if (i < text.size() && text[i] == '.') {
+            i = digits_from(i + 1);
+        }
+    } else if (i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1])) {
+        i = digits_from(i + 1);
+    } else {
+        return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        const std::size_t exponent_end = digits_from(j);
+        if (exponent_end > j) {
+            i = exponent_end;
+        }
+    }
+    return i;
+}
+
+// What a cell holds for the model: a number, nothing, or text.
+enum class ModelCell { number, empty, text };
+
+ModelCell model_cell(std::string text, bool decimal_comma, double& value) {
+    if (text.empty()) {
+        return ModelCell::empty;
+    }
+    if (decimal_comma && std::count(text.begin(), text.end(), ',') == 1 &&
+        text.find('.') == std::string::npos) {
+        text[text.find(',')] = '.';
+    }
+    if (grammar_length(text) != text.size()) {
+        return ModelCell::text;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    check(end == text.c_str() + text.size(), "strtod stopped inside an accepted number");
+    return ModelCell::number;
+}
+
+std::string_view trim(std::string_view text, bool tabs) {
+    const auto blank = [&](char c) { return c == ' ' || (tabs && c == '\t'); };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::vector<std::string_view> model_fields(std::string_view line, TableDelimiter delimiter) {
+    std::vector<std::string_view> fields;
+    if (delimiter == TableDelimiter::space) {
+        std::size_t i = 0;
+        for (;;) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+                ++i;
+            }
+            if (i == line.size()) {
+                return fields;
+            }
+            const std::size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                ++i;
+            }
+            fields.push_back(line.substr(start, i - start));
+        }
+    }
+    const char separator = delimiter == TableDelimiter::comma       ? ','
+                           : delimiter == TableDelimiter::semicolon ? ';'
+                                                                    : '\t';
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = line.find(separator, start);
+        const std::string_view field =
+            line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        fields.push_back(trim(field, separator != '\t'));
+        if (at == std::string_view::npos) {
+            return fields;
+        }
+        start = at + 1;
+    }
+}
+
+struct Reading {
+    TableOpenResult open;
+    std::vector<SampleRow> rows;
+    TableStop stop;
+    bool text_left = false;
+};
+
+Reading read_table(std::string_view text, const TableOptions& options, std::size_t buffer_size) {
+    static char empty_file[1];
+    char* data = text.empty() ? empty_file : const_cast<char*>(text.data());
+    std::FILE* file = fmemopen(data, text.size(), "rb");
+    check(file != nullptr, "fmemopen failed");
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::vector<char> buffer(buffer_size);  // on the heap at its exact size
+    tervalin::TableReader reader;
+    Reading reading;
+    reading.open = reader.open(file, buffer, options);
+    SampleRow row;
+    while (reader.read_row(row)) {
+        reading.rows.push_back(row);
+    }
+    reading.stop = reader.stop();
+    reading.text_left = reader.has_text_left();
+    std::fclose(file);
+    return reading;
+}
+
+bool same_rows(const std::vector<SampleRow>& a, const std::vector<SampleRow>& b,
+               std::size_t count) {
+    for (std::size_t r = 0; r < count; ++r) {
+        if (!same_bits(a[r].time, b[r].time) || !same_bits(a[r].x, b[r].x) ||
+            !same_bits(a[r].d, b[r].d) || !same_bits(a[r].y, b[r].y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Printable ASCII or whole UTF-8 sequences only.
+void check_printable(std::string_view text, const char* what) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        if (c >= 0x80) {
+            check(c >= 0xc2 && c <= 0xf4, what);
+            length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+            check(i + length <= text.size(), what);
+            for (std::size_t k = 1; k < length; ++k) {
+                check((static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80, what);
+            }
+        } else {
+            check(c >= 0x20 && c < 0x7f, what);
+        }
+        i += length;
+    }
+}
+
+// The data lines after the header as the model reads them; compares as far
+// as no double quote is met.
+void check_against_model(std::string_view text, const TableOptions& options,
+                         const Reading& reading) {
+    if (reading.open.status != TableOpenStatus::ok || reading.open.first_data_line == 0) {
+        check(reading.rows.empty(), "rows without a data line");
+        return;
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t at = text.find('\n', start);
+        const std::size_t end = at == std::string_view::npos ? text.size() : at;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    const auto& index = reading.open.field_index;
+    std::size_t row = 0;
+    for (std::size_t n = reading.open.first_data_line; n <= lines.size(); ++n) {
+        std::string_view line = lines[n - 1];
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (trim(line, true).empty()) {
+            continue;
+        }
+        if (line.find('"') != std::string_view::npos) {
+            check(reading.rows.size() >= row, "rows lost before a quoted line");
+            return;  // quoted fields are the reader's tests' to check
+        }
+        const std::vector<std::string_view> fields = model_fields(line, reading.open.delimiter);
+        std::array<double, 4> values{};
+        std::size_t fault = 0;  // 1-based field number at fault
+        TableStopReason reason = TableStopReason::end_of_data;
+        for (std::size_t f = 0; f < fields.size() + 1 && fault == 0; ++f) {
+            const bool chosen = std::find(index.begin(), index.end(), f) != index.end();
+            if (!chosen) {
+                continue;
+            }
+            if (f >= fields.size()) {
+                fault = f + 1;
+                reason = TableStopReason::too_few_fields;
+                break;
+            }
+            double value = 0.0;
+            const ModelCell cell =
+                model_cell(std::string(trim(fields[f], true)), options.decimal_comma, value);
+            if (cell != ModelCell::number) {
+                fault = f + 1;
+                reason = cell == ModelCell::empty ? TableStopReason::empty_cell
+                                                  : TableStopReason::not_a_number;
+                break;
+            }
+            for (std::size_t c = 0; c < 4; ++c) {
+                if (index[c] == f) {
+                    values[c] = value;
+                }
+            }
+        }
+        // Chosen fields past the line's end: the smallest one is at fault.
+        if (fault == 0) {
+            const std::size_t last = *std::max_element(index.begin(), index.end());
+            if (last >= fields.size()) {
+                std::size_t smallest = last;
+                for (const std::size_t i : index) {
+                    if (i >= fields.size()) {
+                        smallest = std::min(smallest, i);
+                    }
+                }
+                fault = smallest + 1;
+                reason = TableStopReason::too_few_fields;
+            }
+        }
+        if (fault != 0) {
+            check(reading.rows.size() == row, "row count differs from the model at a stop");
+            check(reading.stop.reason == reason, "stop reason differs from the model");
+            check(reading.stop.line == n, "stop line differs from the model");
+            check(reading.stop.column == fault, "stop column differs from the model");
+            return;
+        }
+        check(row < reading.rows.size(), "the model has a row more");
+        const SampleRow& got = reading.rows[row];
+        check(same_bits(got.time, values[0]) && same_bits(got.x, values[1]) &&
+                  same_bits(got.d, values[2]) && same_bits(got.y, values[3]),
+              "row differs from the model");
+        ++row;
+    }
+    check(reading.rows.size() == row, "the reader has a row more than the model");
+    check(reading.stop.reason == TableStopReason::end_of_data, "the model read to the end");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kHeaderSize) {
+        return 0;
+    }
+    const std::size_t small_buffer = 1 + std::size_t{data[0]} % 64;
+    TableOptions options;
+    options.delimiter = static_cast<TableDelimiter>(data[1] % 5);
+    options.decimal_comma = (data[1] / 5) % 2 == 1;
+    for (std::size_t c = 0; c < 4; ++c) {
+        const std::uint8_t b = data[2 + c];
+        options.columns[c] = b < 128 ? std::to_string(b % 9) : kNames[b % kNames.size()];
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data + kHeaderSize),
+                                size - kHeaderSize);
+
+    const Reading large = read_table(text, options, tervalin::kTableBufferSize);
+    const Reading small = read_table(text, options, small_buffer);
+
+    check(small.rows.size() <= large.rows.size(), "a small buffer read more rows");
+    check(same_rows(small.rows, large.rows, small.rows.size()),
+          "a small buffer reads different rows");
+    if (small.stop.reason != TableStopReason::line_too_long) {
+        check(small.open.status == large.open.status, "a small buffer opens differently");
+        check(small.rows.size() == large.rows.size(), "a small buffer read fewer rows");
+        check(small.stop.reason == large.stop.reason && small.stop.line == large.stop.line &&
+                  small.stop.column == large.stop.column &&
+                  std::strcmp(small.stop.found.data(), large.stop.found.data()) == 0,
+              "a small buffer stops differently");
+    }
+
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (const Reading* reading : {&large, &small}) {
+        check(reading->rows.size() <= lines, "more rows than lines");
+        check(reading->stop.line <= lines, "a stop past the last line");
+        const auto& found = reading->stop.found;
+        check(std::find(found.begin(), found.end(), '\0') != found.end(), "excerpt unterminated");
+        check_printable(found.data(), "excerpt not printable");
+        const std::string note = tervalin::describe_stop(reading->stop, "t.csv");
+        check(note.empty() == (reading->stop.reason == TableStopReason::end_of_data),
+              "a stop without its note");
+        if (reading->open.status != TableOpenStatus::ok) {
+            check(reading->rows.empty() && !reading->text_left, "rows after an open error");
+            check(!tervalin::describe_open_error(reading->open, "t.csv").empty(),
+                  "an open error without its message");
+        }
+        check(reading->text_left == (reading->stop.reason != TableStopReason::end_of_data),
+              "text left disagrees with the stop");
+    }
+    check_against_model(text, options, large);
+    return 0;
+}
