@@ -18,12 +18,14 @@
 #include "streaming_sink.hpp"
 #include "strain_summary.hpp"
 #include "summary_json.hpp"
+#include "table_reader.hpp"
 
 namespace tervalin {
 namespace {
 
 constexpr int kSuccessStatus = 0;
 constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = 2;
 constexpr const char* kStandardStream = "-";
 
 // One line on standard error: what could not be done to which file, and the
@@ -60,13 +62,13 @@ public:
         return false;
     }
 
-    // True when the output is one of the open channel files, which replacing would lose.
-    [[nodiscard]] bool is_one_of(const std::array<GaugeChannel, kChannelCount>& channels) const {
+    // True when the output is one of the open input files, which replacing would lose.
+    [[nodiscard]] bool is_one_of(const std::vector<std::FILE*>& inputs) const {
         if (is_standard_output()) {
             return false;
         }
-        for (const GaugeChannel& channel : channels) {
-            if (platform::is_same_file(channel.stream.file(), name_.c_str())) {
+        for (std::FILE* input : inputs) {
+            if (platform::is_same_file(input, name_.c_str())) {
                 return true;
             }
         }
@@ -99,14 +101,19 @@ struct ArgumentRun {
     }
 
     static std::string chart_title(const CommandLine& line) {
+        if (line.table) {
+            return *line.table;
+        }
         return line.channel_files[0] + ", " + line.channel_files[1] + ", " +
                line.channel_files[2];
     }
 
     const CommandLine& line;
+    std::vector<std::FILE*> inputs;  // every input file open, to close at the end
     std::array<GaugeChannel, kChannelCount> channels{};
-    std::unique_ptr<std::array<std::array<char, kChannelBufferSize>, kChannelCount>> buffers =
-        std::make_unique<std::array<std::array<char, kChannelBufferSize>, kChannelCount>>();
+    std::unique_ptr<std::array<std::array<char, kChannelBufferSize>, kChannelCount>> buffers;
+    TableReader table;
+    std::unique_ptr<std::array<char, kTableBufferSize>> table_buffer;
     std::unique_ptr<LineWriter> writer = std::make_unique<LineWriter>();
     RunOutput output;
     std::optional<RunOutput> json_output;
@@ -116,20 +123,28 @@ struct ArgumentRun {
     std::optional<UnusedNote> unused;
 
     ~ArgumentRun() {
-        for (GaugeChannel& channel : channels) {
-            if (channel.stream.file() != nullptr) {
-                std::fclose(channel.stream.file());
-            }
+        for (std::FILE* input : inputs) {
+            std::fclose(input);
         }
     }
 };
 
+std::FILE* open_input(ArgumentRun& run, const std::string& name) {
+    std::FILE* file = platform::open_channel_file(name.c_str());
+    if (file == nullptr) {
+        fail("open", name, errno);
+    } else {
+        run.inputs.push_back(file);
+    }
+    return file;
+}
+
 bool open_channel_files(ArgumentRun& run) {
+    run.buffers =
+        std::make_unique<std::array<std::array<char, kChannelBufferSize>, kChannelCount>>();
     for (std::size_t c = 0; c < run.channels.size(); ++c) {
-        const std::string& name = run.line.channel_files[c];
-        std::FILE* file = platform::open_channel_file(name.c_str());
+        std::FILE* file = open_input(run, run.line.channel_files[c]);
         if (file == nullptr) {
-            fail("open", name, errno);
             return false;
         }
         run.channels[c].kind = static_cast<ChannelKind>(c);
@@ -137,6 +152,33 @@ bool open_channel_files(ArgumentRun& run) {
     }
     return true;
 }
+
+// Opens the table and reads its header; the status to end with when that failed.
+std::optional<int> open_table(ArgumentRun& run) {
+    std::FILE* file = open_input(run, *run.line.table);
+    if (file == nullptr) {
+        return kFailureStatus;
+    }
+    run.table_buffer = std::make_unique<std::array<char, kTableBufferSize>>();
+    const TableOpenResult opened = run.table.open(file, *run.table_buffer, run.line.table_options);
+    if (opened.status != TableOpenStatus::ok) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tervalin: %s (see 'tervalin --help')\n",
+                     describe_open_error(opened, *run.line.table).c_str());
+        return kUsageStatus;
+    }
+    return std::nullopt;
+}
+
+// Reads a table's rows as the run's source.
+class TableRowSource final : public RowSource {
+public:
+    explicit TableRowSource(TableReader& reader) noexcept : reader_(reader) {}
+    [[nodiscard]] bool read_row(SampleRow& row) noexcept override { return reader_.read_row(row); }
+
+private:
+    TableReader& reader_;
+};
 
 // Creates the outputs, refusing any that is one of the channel files.
 bool open_outputs(ArgumentRun& run) {
@@ -147,10 +189,10 @@ bool open_outputs(ArgumentRun& run) {
         }
     }
     for (RunOutput* output : outputs) {
-        if (output->is_one_of(run.channels)) {
+        if (output->is_one_of(run.inputs)) {
             std::fflush(stdout);
-            std::fprintf(stderr, "tervalin: %s is one of the channel files\n",
-                         output->name().c_str());
+            std::fprintf(stderr, "tervalin: %s is one of the %s\n", output->name().c_str(),
+                         run.line.table ? "input files" : "channel files");
             return false;
         }
     }
@@ -162,9 +204,40 @@ bool open_outputs(ArgumentRun& run) {
     return true;
 }
 
+// What a channel source left unused when the loop ended.
+std::optional<UnusedNote> unused_channel_data(ArgumentRun& run, bool row_limit_reached) {
+    const UnusedData unused = find_unused_data(run.channels, row_limit_reached);
+    if (unused.reason == UnusedReason::none) {
+        return std::nullopt;
+    }
+    return UnusedNote{run.figures.rows + 1,
+                      run.line.channel_files[static_cast<std::size_t>(unused.channel)],
+                      unused_reason_text(unused.reason, run.line.max_rows).c_str(), 0};
+}
+
+// What a table source left unused when the loop ended.
+std::optional<UnusedNote> unused_table_data(ArgumentRun& run, bool row_limit_reached) {
+    if (row_limit_reached) {
+        if (!run.table.has_text_left()) {
+            return std::nullopt;
+        }
+        return UnusedNote{run.figures.rows + 1, *run.line.table,
+                          unused_reason_text(UnusedReason::row_limit, run.line.max_rows).c_str(),
+                          static_cast<std::int64_t>(run.table.next_line_number())};
+    }
+    const TableStop& stop = run.table.stop();
+    if (stop.reason == TableStopReason::end_of_data) {
+        return std::nullopt;
+    }
+    return UnusedNote{run.figures.rows + 1, *run.line.table, describe_stop_reason(stop),
+                      static_cast<std::int64_t>(stop.line)};
+}
+
 // Reads, reduces and writes every row; false when a write failed.
 bool reduce_rows(ArgumentRun& run) {
-    ChannelRowSource source(run.channels);
+    ChannelRowSource channel_source(run.channels);
+    TableRowSource table_source(run.table);
+    RowSource& source = run.line.table ? static_cast<RowSource&>(table_source) : channel_source;
     run.writer->attach(run.output.stream());
     StreamingFileSink file_sink(*run.writer, run.line.format, columns_for(run.line.settings));
     std::vector<RowSink*> sinks{&file_sink};
@@ -179,12 +252,8 @@ bool reduce_rows(ArgumentRun& run) {
         fail("write", shown_name(run.output.name()), run.writer->error());
         return false;
     }
-    const UnusedData unused = find_unused_data(run.channels, end.row_limit_reached);
-    if (unused.reason != UnusedReason::none) {
-        run.unused = UnusedNote{
-            run.figures.rows + 1, run.line.channel_files[static_cast<std::size_t>(unused.channel)],
-            unused_reason_text(unused.reason, run.line.max_rows).c_str()};
-    }
+    run.unused = run.line.table ? unused_table_data(run, end.row_limit_reached)
+                                : unused_channel_data(run, end.row_limit_reached);
     return true;
 }
 
@@ -192,9 +261,11 @@ bool reduce_rows(ArgumentRun& run) {
 void report_unused_data(const ArgumentRun& run) {
     if (run.unused) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tervalin: data from row %lld of %s was not used: %s\n",
-                     static_cast<long long>(run.unused->row), run.unused->file.c_str(),
-                     run.unused->reason.c_str());
+        const bool by_line = run.unused->line != 0;
+        std::fprintf(stderr, "tervalin: data from %s %lld of %s was not used: %s\n",
+                     by_line ? "line" : "row",
+                     static_cast<long long>(by_line ? run.unused->line : run.unused->row),
+                     run.unused->file.c_str(), run.unused->reason.c_str());
     }
 }
 
@@ -202,6 +273,9 @@ std::string json_text(const ArgumentRun& run) {
     RunDescription description;
     description.output = run.line.output;
     description.files = run.line.channel_files;
+    if (run.line.table) {
+        description.files.fill(*run.line.table);
+    }
     description.rosette = rosette_layout_name(run.line.settings.layout);
     if (run.line.settings.material) {
         description.stress_unit = stress_unit_name(run.line.settings.material->modulus.unit);
@@ -271,7 +345,14 @@ bool close_standard_output() noexcept {
 int run(const CommandLine& line) {
     platform::report_write_failures_as_errors();
     ArgumentRun run(line);
-    if (!open_channel_files(run) || !open_outputs(run) || !reduce_rows(run)) {
+    if (line.table) {
+        if (const std::optional<int> failed = open_table(run)) {
+            return *failed;
+        }
+    } else if (!open_channel_files(run)) {
+        return kFailureStatus;
+    }
+    if (!open_outputs(run) || !reduce_rows(run)) {
         return kFailureStatus;
     }
     report_unused_data(run);

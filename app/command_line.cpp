@@ -1,6 +1,7 @@
 #include "command_line.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -14,7 +15,8 @@ constexpr int kUsageStatus = 2;
 class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App* /*app*/, std::string name) const override {
-        return "Usage: " + name + " [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n";
+        return "Usage: " + name + " [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n" +
+               "       " + name + " [OPTIONS] --table FILE [--columns T,X,D,Y] OUTPUT\n";
     }
 };
 
@@ -89,6 +91,31 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                        "Draw e1, e2 and max shear (and the stresses and angle asked for)\n"
                        "against time as an SVG chart into FILE")
             ->type_name("FILE");
+    std::string table;
+    CLI::Option* const table_option =
+        app.add_option("--table", table,
+                       "Read one exported table (a header, then a time column and a column\n"
+                       "per gauge) instead of three channel files")
+            ->type_name("FILE");
+    std::string columns = "1,2,3,4";
+    CLI::Option* const columns_option =
+        app.add_option("--columns", columns,
+                       "The table's time and gauge columns, numbers from 1 or header names\n"
+                       "(default 1,2,3,4)")
+            ->type_name("T,X,D,Y");
+    std::string delimiter = "detect";
+    CLI::Option* const delimiter_option =
+        app.add_option("--delimiter", delimiter,
+                       "The table's separator: comma, semicolon, tab or space (default:\n"
+                       "found from the first data line)")
+            ->type_name("SEP")
+            ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}));
+    CLI::Option* const decimal_comma_option =
+        app.add_flag("--decimal-comma", line.table_options.decimal_comma,
+                     "The table writes 1,5 for 1.5 (comma is then no separator)");
+    for (CLI::Option* table_only : {columns_option, delimiter_option, decimal_comma_option}) {
+        table_only->needs(table_option);
+    }
     app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", names,
                    "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
         ->type_name("");
@@ -127,13 +154,51 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         std::fputs("tervalin " TERVALIN_VERSION "\n", stdout);
         return {std::nullopt, 0};
     }
-    if (names.size() != kChannelCount + 1) {
+    if (table_option->count() > 0) {
+        if (names.size() != 1) {
+            usage_error("with --table, expected one name, OUTPUT, got " +
+                        std::to_string(names.size()));
+            return {std::nullopt, kUsageStatus};
+        }
+        line.table = table;
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (std::size_t comma = columns.find(','); ; comma = columns.find(',', start)) {
+            parts.push_back(columns.substr(start, comma - start));
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+        if (parts.size() != line.table_options.columns.size()) {
+            usage_error("--columns: expected 4 columns, time then the three gauges, got " +
+                        std::to_string(parts.size()));
+            return {std::nullopt, kUsageStatus};
+        }
+        std::copy(parts.begin(), parts.end(), line.table_options.columns.begin());
+        static const std::pair<const char*, TableDelimiter> kDelimiters[] = {
+            {"comma", TableDelimiter::comma},
+            {"semicolon", TableDelimiter::semicolon},
+            {"tab", TableDelimiter::tab},
+            {"space", TableDelimiter::space}};
+        for (const auto& [text, value] : kDelimiters) {
+            if (delimiter == text) {
+                line.table_options.delimiter = value;
+            }
+        }
+        if (line.table_options.decimal_comma &&
+            line.table_options.delimiter == TableDelimiter::comma) {
+            usage_error("--decimal-comma: a comma cannot then separate the columns");
+            return {std::nullopt, kUsageStatus};
+        }
+    } else if (names.size() != kChannelCount + 1) {
         usage_error("expected 4 names, X_FILE FILE_45 Y_FILE OUTPUT, got " +
                     std::to_string(names.size()));
         return {std::nullopt, kUsageStatus};
-    }
-    for (std::size_t c = 0; c < line.channel_files.size(); ++c) {
-        line.channel_files[c] = names[c];
+    } else {
+        for (std::size_t c = 0; c < line.channel_files.size(); ++c) {
+            line.channel_files[c] = names[c];
+        }
     }
     line.output = names.back();
     if (plot_option->count() > 0) {

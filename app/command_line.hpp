@@ -1,6 +1,7 @@
 // The command line of argument mode: what a script asks of one run.
 //
 //   tervalin [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT
+//   tervalin [OPTIONS] --table FILE [--columns T,X,D,Y] OUTPUT
 //
 //   {"tervalin", "-q", "x.txt", "d.txt", "y.txt", "out.txt"} -> a run, quiet
 //   {"tervalin", "--help"}                                 -> usage text, status 0
@@ -16,12 +17,15 @@
 #include "row_reduction.hpp"
 #include "sample_row.hpp"
 #include "streaming_sink.hpp"
+#include "table_reader.hpp"
 
 namespace tervalin {
 
 // Everything a run in argument mode was asked to do.
 struct CommandLine {
-    std::array<std::string, kChannelCount> channel_files;  // first gauge first
+    std::array<std::string, kChannelCount> channel_files;  // first gauge first; empty with a table
+    std::optional<std::string> table;                      // one export instead of three files
+    TableOptions table_options;
     std::string output;                                    // "-" is standard output
     std::int64_t max_rows = std::numeric_limits<std::int64_t>::max();
     bool quiet = false;

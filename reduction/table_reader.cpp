@@ -718,30 +718,33 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
     return text;
 }
 
-std::string describe_stop(const TableStop& stop, std::string_view file_name) {
-    if (stop.reason == TableStopReason::end_of_data) {
-        return {};
-    }
-    std::string text = "data from line " + std::to_string(stop.line) + " of " +
-                       std::string(file_name) + " was not used: ";
+std::string describe_stop_reason(const TableStop& stop) {
     const std::string column = "column " + std::to_string(stop.column);
     switch (stop.reason) {
         case TableStopReason::not_a_number:
-            return text + column + " holds \"" + stop.found.data() + "\", not a number";
+            return column + " holds \"" + stop.found.data() + "\", not a number";
         case TableStopReason::empty_cell:
-            return text + column + " holds an empty cell, not a number";
+            return column + " holds an empty cell, not a number";
         case TableStopReason::too_few_fields:
-            return text + "the line has " + std::to_string(stop.fields) +
+            return "the line has " + std::to_string(stop.fields) +
                    (stop.fields == 1 ? " column" : " columns") + ", too few for " + column;
         case TableStopReason::line_too_long:
-            return text + "the line is longer than the " + std::to_string(stop.buffer_size) +
+            return "the line is longer than the " + std::to_string(stop.buffer_size) +
                    " bytes read at a time";
         case TableStopReason::read_error:
-            return text + "the file could not be read to its end";
+            return "the file could not be read to its end";
         case TableStopReason::end_of_data:
             break;
     }
     return {};
+}
+
+std::string describe_stop(const TableStop& stop, std::string_view file_name) {
+    if (stop.reason == TableStopReason::end_of_data) {
+        return {};
+    }
+    return "data from line " + std::to_string(stop.line) + " of " + std::string(file_name) +
+           " was not used: " + describe_stop_reason(stop);
 }
 
 }  // namespace tervalin

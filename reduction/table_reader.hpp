@@ -169,6 +169,10 @@ private:
 [[nodiscard]] std::string describe_open_error(const TableOpenResult& result,
                                               std::string_view file_name);
 
+// "column 3 holds "abc", not a number" and the like: why the data from the
+// stop's line was not used; empty with end_of_data.
+[[nodiscard]] std::string describe_stop_reason(const TableStop& stop);
+
 // "data from line 2 of t.csv was not used: column 3 holds "abc", not a number"
 // and the like; empty with end_of_data.
 [[nodiscard]] std::string describe_stop(const TableStop& stop, std::string_view file_name);

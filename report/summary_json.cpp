@@ -58,10 +58,17 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
                                 {"tau_max", extreme(stresses.tau_max)},
                                 {"von_mises", extreme(stresses.von_mises)}};
     }
-    document["unused"] = unused ? json{{"row", unused->row},
-                                       {"file", unused->file},
-                                       {"reason", unused->reason}}
-                                : json(nullptr);
+    if (unused) {
+        json note = {{"row", unused->row}};
+        if (unused->line != 0) {
+            note["line"] = unused->line;
+        }
+        note["file"] = unused->file;
+        note["reason"] = unused->reason;
+        document["unused"] = note;
+    } else {
+        document["unused"] = nullptr;
+    }
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
