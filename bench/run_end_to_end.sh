@@ -101,6 +101,25 @@ expect_status args_big 0
 args_big_lines=$(wc -l < "$work/args_big.out")
 rm -f "$work/args_big.out"
 
+# The same rows as one exported table (time and the three strains, tab-separated).
+paste "$work/m_y.txt" "$work/m_x.txt" "$work/m_45.txt" |
+    awk -F'\t' 'BEGIN { OFS = "\t"; print "Time [s]", "X", "D", "Y" } { print $1, $4, $6, $2 }' \
+    > "$work/table.txt"
+measure table -- "$program" -q --table "$work/table.txt" "$work/table.out"
+expect_status table 0
+table_same=$(cmp -s "$work/table.out" "$work/program.result" && echo yes || echo NO)
+# As exports come: a date and a status column beside them, never converted.
+awk -F'\t' 'BEGIN { OFS = "\t" } NR == 1 { print "Date", $0, "Status"; next }
+    { print "2026-12-12", $0, "ok" }' "$work/table.txt" > "$work/export.txt"
+measure export -- "$program" -q --table "$work/export.txt" --columns 2,3,4,5 "$work/export.out"
+expect_status export 0
+
+# The chart of 10,000,000 rows: its size and the memory it takes.
+measure plot_big -- "$program" -q --plot "$work/big.svg" "$work/g_x.txt" "$work/g_45.txt" \
+    "$work/g_y.txt" /dev/null
+expect_status plot_big 0
+plot_kib=$(wc -c < "$work/big.svg" | awk '{ printf "%.0f", $1 / 1024 }')
+
 # A batch: 200 rosettes of 10,000 rows, two at a time, as the README shows it.
 batch_count=200
 mkdir -p "$work/batch"
@@ -133,6 +152,9 @@ row "I/O floor (cat in, write out)" floor
 row "tervalin, 10,000,000-row files" program_big
 row "tervalin -q X D Y OUT (arguments)" args
 row "arguments, 10,000,000 rows" args_big
+row "--table, the same 1M rows" table
+row "--table, with date and status" export
+row "--plot, 10,000,000 rows" plot_big
 echo
 
 verdict() {  # VALUE LIMIT
@@ -174,6 +196,29 @@ printf '%-34s %10s   expected %s %s\n' "arguments, 10M rows: output lines" "$arg
     "$big_rows" "$( [ "$args_big_lines" -eq "$big_rows" ] && echo ok || echo WRONG)"
 args_same=$(cmp -s "$work/args.result" "$work/program.result" && echo yes || echo NO)
 printf '%-34s %10s\n' "arguments file = dialogue file" "$args_same"
+# Input bytes a second of whole runs (the writing of the same 1M lines included).
+channel_bytes=$(cat "$work"/m_*.txt | wc -c)
+table_bytes=$(wc -c < "$work/table.txt")
+export_bytes=$(wc -c < "$work/export.txt")
+per_second() {  # BYTES TIMES_NAME
+    awk -v b="$1" -v t="$(median "$work/$2.times" 1)" 'BEGIN { printf "%.0f", b / t / 1048576 }'
+}
+channel_rate=$(per_second "$channel_bytes" args)
+table_rate=$(per_second "$table_bytes" table)
+export_rate=$(per_second "$export_bytes" export)
+t_table=$(median "$work/table.times" 1)
+printf '%-34s %10s   channel files %s MiB/s %s\n' "--table (date, status) in MiB/s" \
+    "$export_rate" "$channel_rate" "$(verdict "$channel_rate" "$export_rate")"
+printf '%-34s %10s   (%s input bytes a row against %s: the same lines to write)\n' \
+    "--table (4 columns) in MiB/s" "$table_rate" "$((table_bytes / rows))" \
+    "$((channel_bytes / rows))"
+printf '%-34s %10s   channel files %s s %s\n' "--table (4 columns), wall s" "$t_table" \
+    "$t_args" "$(verdict "$t_table" "$t_args")"
+printf '%-34s %10s\n' "--table file = channel files' file" "$table_same"
+plot_mib=$(median "$work/plot_big.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
+printf '%-34s %10s   target < 400 %s\n' "--plot on 10M rows: SVG KiB" "$plot_kib" \
+    "$(verdict "$plot_kib" 399)"
+printf '%-34s %10s\n' "--plot on 10M rows: peak RSS MiB" "$plot_mib"
 batch_rate=$(awk -v n="$batch_done" -v a="$batch_start" -v b="$batch_end" \
     'BEGIN { printf "%.0f", n / (b - a) }')
 printf '%-34s %10s   (%s of %s rosettes of 10,000 rows, xargs -P 2)\n' "batch, rosettes per second" \
