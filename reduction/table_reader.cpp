@@ -427,11 +427,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     for (;;) {
         const LineStatus status = next_line();
         if (status != LineStatus::line) {
-            ended_ = true;
-            stop_at(status == LineStatus::end        ? TableStopReason::end_of_data
-                    : status == LineStatus::too_long ? TableStopReason::line_too_long
-                                                     : TableStopReason::read_error,
-                    0, {});
+            end_reading(status);
             return result;
         }
         for (std::size_t s = 0; s < candidates.size(); ++s) {
@@ -498,6 +494,14 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             }
         }
     }
+}
+
+void TableReader::end_reading(LineStatus status) noexcept {
+    ended_ = true;
+    stop_at(status == LineStatus::end        ? TableStopReason::end_of_data
+            : status == LineStatus::too_long ? TableStopReason::line_too_long
+                                             : TableStopReason::read_error,
+            0, {});
 }
 
 bool TableReader::fill() noexcept {
@@ -609,11 +613,7 @@ bool TableReader::read_row(SampleRow& row) noexcept {
     }
     const LineStatus status = next_line();
     if (status != LineStatus::line) {
-        ended_ = true;
-        stop_at(status == LineStatus::end        ? TableStopReason::end_of_data
-                : status == LineStatus::too_long ? TableStopReason::line_too_long
-                                                 : TableStopReason::read_error,
-                0, {});
+        end_reading(status);
         return false;
     }
     std::array<double, kTableColumnCount> values{};

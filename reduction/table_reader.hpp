@@ -140,6 +140,9 @@ private:
     enum class LineStatus { line, end, too_long, read_error };
     [[nodiscard]] LineStatus next_line() noexcept;
     [[nodiscard]] bool fill() noexcept;
+    // Ends the reading at a line that could not be had: the file's end, a
+    // line too long for the buffer, a read error.
+    void end_reading(LineStatus status) noexcept;
     void stop_at(TableStopReason reason, std::size_t column, std::string_view found) noexcept;
 
     std::FILE* file_ = nullptr;

@@ -1,5 +1,6 @@
 #include "line_writer.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -37,7 +38,9 @@ bool LineWriter::make_room(std::size_t size) noexcept {
     return block_.size() - used_ >= size || write_out();
 }
 
-bool LineWriter::put_classic_line(std::span<const double> fields) noexcept {
+template <typename Format>
+bool LineWriter::put_line(std::span<const double> fields, std::string_view separator,
+                          Format format) noexcept {
     assert(fields.size() <= kMaxLineFields);
     if (!make_room(kMaxLineSize)) {
         return false;
@@ -45,31 +48,21 @@ bool LineWriter::put_classic_line(std::span<const double> fields) noexcept {
     char* cursor = block_.data() + used_;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) {
-            *cursor++ = ' ';
-            *cursor++ = ' ';
+            cursor = std::copy(separator.begin(), separator.end(), cursor);
         }
-        cursor += format_e14_7(fields[i], cursor);
+        cursor += format(fields[i], cursor);
     }
     *cursor++ = '\n';
     used_ = static_cast<std::size_t>(cursor - block_.data());
     return true;
 }
 
+bool LineWriter::put_classic_line(std::span<const double> fields) noexcept {
+    return put_line(fields, "  ", format_e14_7);
+}
+
 bool LineWriter::put_csv_line(std::span<const double> fields) noexcept {
-    assert(fields.size() <= kMaxLineFields);
-    if (!make_room(kMaxLineSize)) {
-        return false;
-    }
-    char* cursor = block_.data() + used_;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i != 0) {
-            *cursor++ = ',';
-        }
-        cursor += format_shortest(fields[i], cursor);
-    }
-    *cursor++ = '\n';
-    used_ = static_cast<std::size_t>(cursor - block_.data());
-    return true;
+    return put_line(fields, ",", format_shortest);
 }
 
 bool LineWriter::put_text(std::string_view text) noexcept {

@@ -41,6 +41,11 @@ public:
     [[nodiscard]] int error() const noexcept { return error_; }
 
 private:
+    // One line of `fields`, each written by `format` (returning its length),
+    // `separator` between them.
+    template <typename Format>
+    [[nodiscard]] bool put_line(std::span<const double> fields, std::string_view separator,
+                                Format format) noexcept;
     [[nodiscard]] bool make_room(std::size_t size) noexcept;
     [[nodiscard]] bool write_out() noexcept;
 
