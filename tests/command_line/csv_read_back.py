@@ -16,6 +16,10 @@ import subprocess
 import sys
 import tempfile
 
+# The reference solver of the principal strain file, shared with the dialogue's tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference"))
+from expected_run import solve as rectangular_strains  # noqa: E402
+
 SQRT3 = math.sqrt(3.0)
 
 
@@ -27,15 +31,7 @@ def half_angle(n, t):
 
 
 def rectangular(x, d, y):
-    s = x + y
-    p = s * s
-    q = x * y
-    g = (2.0 * d - x) - y
-    k = (q - (g * g) * 0.25) * (-4.0)
-    disc = max(p + k, 0.0)
-    r = math.sqrt(disc)
-    e1, e2 = (r + s) / 2.0, (s - r) / 2.0
-    return e1, e2, e1 - e2, half_angle((2.0 * d - x) - y, x - y)
+    return (*rectangular_strains(x, d, y), half_angle((2.0 * d - x) - y, x - y))
 
 
 def delta(a, b, c):
