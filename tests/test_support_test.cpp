@@ -1,4 +1,6 @@
-// The tests' temporary folders: the examples of temp_folder.hpp, word for word.
+// What the other tests stand on: the examples of temp_folder.hpp and of
+// console_texts.hpp, word for word.
+#include "console_texts.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,9 @@ namespace fs = std::filesystem;
 TEST(TempFolder, HeaderExamples) {
     const TempFolder folder;
     const TempFolder table("tervalin-table");
-    EXPECT_EQ(folder.path().parent_path(), fs::temp_directory_path());
+    // On Windows the temporary folder is given with a trailing separator:
+    // C:\users\me\Temp\ / "" keeps it, and its parent path drops it.
+    EXPECT_EQ(folder.path().parent_path(), (fs::temp_directory_path() / "").parent_path());
     EXPECT_TRUE(folder.path().filename().string().starts_with("tervalin-test-"));
     EXPECT_TRUE(table.path().filename().string().starts_with("tervalin-table-"));
     EXPECT_TRUE(fs::is_directory(folder.path()));
@@ -59,6 +63,37 @@ TEST(TempFolder, GoesWithEverythingInIt) {
         ASSERT_TRUE(fs::exists(folder.path() / "a" / "b" / "deep.txt"));
     }
     EXPECT_FALSE(fs::exists(where));
+}
+
+TEST(ConsoleTexts, HeaderExamples) {
+    EXPECT_EQ(opened("x.txt"), " File: x.txt opened. \n");
+    EXPECT_EQ(failed("x.txt"), " Failed to open file: x.txt \n");
+    EXPECT_EQ(failed_cut("x.txt"), " Failed to open file: x.txt... \n");
+    EXPECT_EQ(failed_long(std::string(259, 'a') + "bc"),
+              " Failed to open file: " + std::string(259, 'a') + "... \n");
+    EXPECT_EQ(failed_write("/dev/full"), " Failed to write file: /dev/full \n");
+    EXPECT_EQ(output_is_channel("d.txt"), " Output file is one of the channel files: d.txt \n");
+    EXPECT_EQ(not_used(3, "y.txt", kNotAPair),
+              "tervalin: data from row 3 of y.txt was not used: it is not a time and strain pair\n");
+    const std::string no_row = summary({" -1e+090", "  1e+090", " -1e+090", "  1e+090",
+                                        " -1e+090", "  1e+090", "       0", "       0",
+                                        "       0"});
+    EXPECT_EQ(no_row, kNoRowSummary);
+    EXPECT_EQ(kNoRowSummary,
+              "\n\n Strain Summary \n"
+              "\n X-axis: max=  -1e+090  min=   1e+090"
+              "\n 45 deg: max=  -1e+090  min=   1e+090"
+              "\n Y-axis: max=  -1e+090  min=   1e+090\n"
+              "\n max e1    =        0 "
+              "\n max e2    =        0 "
+              "\n max shear =        0 \n");
+}
+
+// A name no longer than the buffer is shown whole by failed_long, ellipsis and all.
+TEST(ConsoleTexts, OnlyTheFirst259CharactersOfALongNameAreShown) {
+    const std::string exact(259, 'n');
+    EXPECT_EQ(failed_long(exact), " Failed to open file: " + exact + "... \n");
+    EXPECT_EQ(failed_long(exact + "x"), failed_long(exact));
 }
 
 }  // namespace
