@@ -6,7 +6,6 @@
 // per row (an inverted rate: "45n" is 45 ns).
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <charconv>
@@ -15,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "channel_reader.hpp"
@@ -25,6 +23,7 @@
 #include "strain_history.hpp"
 #include "synthetic_rosette.hpp"
 #include "table_reader.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -91,25 +90,17 @@ BENCHMARK(scan_number)->DenseRange(0, 2);
 class ChannelFiles {
 public:
     explicit ChannelFiles(std::int64_t style_arg) {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("tervalin_micro_bench_" + std::to_string(getpid()) + "_" +
-                   std::to_string(style_arg));
-        std::filesystem::create_directories(folder_);
         const tb::ChannelTexts texts =
             tb::make_channel_texts(kTextRows, kSeed, style_of(style_arg), style_arg == 2);
         const std::array<const std::string*, 3> contents{&texts.x, &texts.d, &texts.y};
         for (std::size_t c = 0; c < contents.size(); ++c) {
-            names_[c] = (folder_ / ("channel" + std::to_string(c) + ".txt")).string();
+            names_[c] = folder_.file("channel" + std::to_string(c) + ".txt").string();
             write_file(names_[c], *contents[c]);
             bytes_ += static_cast<std::int64_t>(contents[c]->size());
         }
     }
     ChannelFiles(const ChannelFiles&) = delete;
     ChannelFiles& operator=(const ChannelFiles&) = delete;
-    ~ChannelFiles() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
 
     [[nodiscard]] const std::string& name(std::size_t channel) const { return names_[channel]; }
     [[nodiscard]] std::int64_t bytes() const { return bytes_; }
@@ -123,7 +114,7 @@ private:
         }
     }
 
-    std::filesystem::path folder_;
+    tervalin::testing::TempFolder folder_{"tervalin-micro-bench"};
     std::array<std::string, 3> names_;
     std::int64_t bytes_ = 0;
 };
@@ -199,9 +190,8 @@ std::string table_text(std::int64_t style_arg) {
 void read_table_row(benchmark::State& state) {
     static std::array<char, tervalin::kTableBufferSize> buffer;
     const std::string text = table_text(state.range(0));
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("tervalin_micro_bench_table_" + std::to_string(getpid()) + ".csv");
+    const tervalin::testing::TempFolder folder("tervalin-micro-bench");
+    const std::filesystem::path path = folder.file("table.csv");
     if (std::FILE* out = std::fopen(path.string().c_str(), "wb"); out != nullptr) {
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
@@ -227,8 +217,6 @@ void read_table_row(benchmark::State& state) {
             break;
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) *
                             static_cast<std::int64_t>(state.iterations()));
     state.SetItemsProcessed(kTextRows * static_cast<std::int64_t>(state.iterations()));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace tervalin {
 namespace {
 
@@ -87,9 +89,9 @@ public:
     ChannelFiles(const std::string& x, const std::string& d, const std::string& y,
                  std::size_t buffer_size = kChannelBufferSize) {
         const std::string* texts[] = {&x, &d, &y};
+        static const char* const names[] = {"x.txt", "d.txt", "y.txt"};
         for (std::size_t c = 0; c < 3; ++c) {
-            paths_[c] = scratch_path();
-            files_[c] = std::fopen(paths_[c].string().c_str(), "w+b");
+            files_[c] = std::fopen(folder_.file(names[c]).string().c_str(), "w+b");
             std::fwrite(texts[c]->data(), 1, texts[c]->size(), files_[c]);
             std::rewind(files_[c]);
             buffers_[c].resize(buffer_size);
@@ -98,9 +100,8 @@ public:
         }
     }
     ~ChannelFiles() {
-        for (std::size_t c = 0; c < 3; ++c) {
-            std::fclose(files_[c]);
-            std::filesystem::remove(paths_[c]);
+        for (std::FILE* file : files_) {
+            std::fclose(file);
         }
     }
     ChannelFiles(const ChannelFiles&) = delete;
@@ -118,15 +119,9 @@ public:
     UnusedData unused() { return find_unused_data(channels_, row_limit_reached_); }
 
 private:
-    // A file in the temporary folder: std::tmpfile wants the drive's root on Windows.
-    static std::filesystem::path scratch_path() {
-        static int serial = 0;
-        return std::filesystem::temp_directory_path() /
-               ("tervalin-channel-" + std::to_string(std::random_device{}()) + "-" +
-                std::to_string(++serial) + ".txt");
-    }
-
-    std::array<std::filesystem::path, 3> paths_;
+    // Files in a temporary folder: std::tmpfile wants the drive's root on Windows.
+    // Declared first, so that it goes after the files are closed.
+    testing::TempFolder folder_{"tervalin-channel"};
     std::array<std::FILE*, 3> files_{};
     std::array<std::vector<char>, 3> buffers_;
     std::array<GaugeChannel, 3> channels_{};

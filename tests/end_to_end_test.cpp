@@ -16,16 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;  // the runner and the console texts
 
-// With no row read, the seeds of the extremes and zero peaks.
-const std::string kNoRowSummary =
-    "\n\n Strain Summary \n"
-    "\n X-axis: max=  -1e+090  min=   1e+090"
-    "\n 45 deg: max=  -1e+090  min=   1e+090"
-    "\n Y-axis: max=  -1e+090  min=   1e+090\n"
-    "\n max e1    =        0 "
-    "\n max e2    =        0 "
-    "\n max shear =        0 \n";
-
 std::string read_file(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream contents;
@@ -74,55 +64,8 @@ TEST(EndToEnd, RunWithNoRowEmptiesTheOutputAndShowsTheSeeds) {
     EXPECT_EQ(fs::file_size(folder.path() / "out.txt"), 0u);
 }
 
-struct FailureCase {
-    const char* what;
-    std::string input;
-    std::string expected_after_intro;
-};
-
-// Every way the dialogue can fail: the exact console text, exit status 1 and
-// no principal strain file left behind.
-TEST(EndToEnd, DialogueFailures) {
-    // The first 259 characters of the over-long name name a real channel file,
-    // which a program that cut the name would open, or empty.
-    const std::string cut_name = std::string(100, 'a') + "/" + std::string(158, 'b');
-    const std::string long_name = cut_name + "ccc";
-    const std::string long_shown = cut_name + "...";
-    const std::string all_opened = opened("x.txt") + opened("d.txt") + opened("y.txt");
-    const FailureCase cases[] = {
-        // what, standard input, console text after the banner and instructions
-        {"45 degree file missing", "x.txt\nmissing.txt\ny.txt\nout.txt\n",
-         kChannelQuestions + opened("x.txt") + failed("missing.txt")},
-        {"input ends at once", "", kChannelQuestions + failed("")},
-        {"a blank splits a name", "x.txt d.txt\nnone.txt\nout.txt\n",
-         kChannelQuestions + opened("x.txt") + opened("d.txt") + failed("none.txt")},
-        {"channel is a folder", "x.txt folder y.txt out.txt\n",
-         kChannelQuestions + opened("x.txt") + failed("folder")},
-        {"over-long channel name", "x.txt " + long_name + " y.txt out.txt\n",
-         kChannelQuestions + opened("x.txt") + failed(long_shown)},
-        {"over-long output name", "x.txt d.txt y.txt " + long_name + "\n",
-         kChannelQuestions + all_opened + kOutputQuestion + failed(long_shown)},
-        {"output in a missing folder", "x.txt d.txt y.txt nowhere/out.txt\n",
-         kChannelQuestions + all_opened + kOutputQuestion + failed("nowhere/out.txt")},
-        {"output is a folder", "x.txt d.txt y.txt folder\n",
-         kChannelQuestions + all_opened + kOutputQuestion + failed("folder")},
-        {"no output name", "x.txt d.txt y.txt",
-         kChannelQuestions + all_opened + kOutputQuestion + failed("")},
-    };
-    for (const FailureCase& c : cases) {
-        TempFolder folder;
-        write_channels(folder, 3);
-        fs::create_directory(folder.path() / "folder");
-        fs::create_directory(folder.path() / std::string(100, 'a'));
-        folder.write(cut_name, pairs(3));
-        const ProgramRun result = run(folder, c.input);
-        EXPECT_EQ(result.out, kIntro + c.expected_after_intro) << c.what;
-        EXPECT_EQ(result.exit_status, 1) << c.what;
-        EXPECT_EQ(result.err, "") << c.what;
-        EXPECT_FALSE(fs::exists(folder.path() / "out.txt")) << c.what;
-        EXPECT_EQ(folder.read(cut_name), pairs(3)) << c.what;
-    }
-}
+// The dialogue's failures (names missing, cut, NUL bytes, folders, input that
+// ends early) are rows of the fault table, tests/faults/fault_table_test.cpp.
 
 // Creating the output would empty a channel file: refused, however it is named.
 TEST(EndToEnd, OutputThatIsAChannelFileIsRefused) {
@@ -133,10 +76,9 @@ TEST(EndToEnd, OutputThatIsAChannelFileIsRefused) {
         fs::create_hard_link(folder.path() / "d.txt", folder.path() / "hard.txt");
         const ProgramRun result = run(folder, "x.txt d.txt y.txt " + output + "\n");
         EXPECT_EQ(result.out, kIntro + kChannelQuestions + opened("x.txt") + opened("d.txt") +
-                                  opened("y.txt") + kOutputQuestion +
-                                  " Output file is one of the channel files: " + output + " \n")
+                                  opened("y.txt") + kOutputQuestion + output_is_channel(output))
             << output;
-        EXPECT_EQ(result.exit_status, 1) << output;
+        EXPECT_EQ(result.exit_status, kFailureStatus) << output;
         EXPECT_EQ(folder.read("d.txt"), pairs(3)) << output;
     }
 }
@@ -151,12 +93,11 @@ TEST(EndToEnd, UnusedDataIsReportedOnStandardError) {
     } const cases[] = {
         {"every number used", pairs(4), pairs(4), pairs(4) + "\r\n\r\n", ""},
         {"files of 10, 12 and 11 pairs", pairs(10), pairs(12), pairs(11),
-         "tervalin: data from row 11 of d.txt was not used: another channel file ended before "
-         "it\n"},
+         not_used(11, "d.txt", "another channel file ended before it")},
         {"header line", "time strain\n" + pairs(3), pairs(3), pairs(3),
-         "tervalin: data from row 1 of x.txt was not used: it is not a time and strain pair\n"},
+         not_used(1, "x.txt", kNotAPair)},
         {"time without a strain", pairs(3), pairs(3), pairs(2) + "7\n",
-         "tervalin: data from row 3 of y.txt was not used: it is not a time and strain pair\n"},
+         not_used(3, "y.txt", kNotAPair)},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -175,9 +116,7 @@ TEST(EndToEnd, RowsPastTheMillionthAreNeitherReadNorWritten) {
     write_channels(folder, 1'000'003);
     const ProgramRun result = run(folder, "x.txt d.txt y.txt out.txt\n");
     EXPECT_EQ(result.exit_status, kNoConsoleStatus);
-    EXPECT_EQ(result.err,
-              "tervalin: data from row 1000001 of x.txt was not used: the limit of 1000000 rows "
-              "was reached\n");
+    EXPECT_EQ(result.err, not_used(1'000'001, "x.txt", kRowLimit));
     const std::string file = folder.read("out.txt");
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1'000'000);
     // The last line is row 999,999: time 999999, strains 1000099 on every gauge.
@@ -191,9 +130,8 @@ TEST(EndToEnd, WriteFailureIsReportedWithStatusOne) {
     write_channels(folder, 5000);
     const ProgramRun result = run(folder, "x.txt d.txt y.txt /dev/full\n");
     EXPECT_EQ(result.out, kIntro + kChannelQuestions + opened("x.txt") + opened("d.txt") +
-                              opened("y.txt") + kOutputQuestion +
-                              " Failed to write file: /dev/full \n");
-    EXPECT_EQ(result.exit_status, 1);
+                              opened("y.txt") + kOutputQuestion + failed_write("/dev/full"));
+    EXPECT_EQ(result.exit_status, kFailureStatus);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include <util.h>  // macOS and the BSDs
 #endif
 
+#include "temp_folder.hpp"
+
 #ifndef KEY_WAIT_PROBE_PATH
 #error "KEY_WAIT_PROBE_PATH must name the key_wait_probe executable"
 #endif
@@ -358,9 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The whole program: names piped in, the principal strain file written, and
 // the key pressed at the closing prompt becomes the exit status.
 TEST(KeyWaitTerminal, TheProgramExitsWithTheCodeOfTheKeyPressed) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tervalin-key-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const tervalin::testing::TempFolder temp("tervalin-key");
+    const std::filesystem::path& folder = temp.path();
     const std::filesystem::path examples = TERVALIN_EXAMPLES;
     const std::filesystem::path output = folder / "strains.txt";
     {
@@ -378,7 +379,6 @@ TEST(KeyWaitTerminal, TheProgramExitsWithTheCodeOfTheKeyPressed) {
     ASSERT_TRUE(pty.type("q"));
     EXPECT_TRUE(exited_with(program.wait_for_exit(), 113));
     EXPECT_TRUE(std::filesystem::file_size(output) > 0);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(KeyWaitTerminal, ReadsTheTerminalNotRedirectedStandardInput) {

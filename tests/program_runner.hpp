@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace tervalin::testing {
 
 struct ProgramRun {
@@ -34,24 +36,6 @@ ProgramRun run_program_in(const std::filesystem::path& program, const std::files
                           const std::string& input, int seconds = 60);
 ProgramRun run_program_in(const std::filesystem::path& program, const std::filesystem::path& folder,
                           const std::string& input, const ProgramStart& start);
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-    // Writes `contents` to the file `name` in the folder and returns its path.
-    std::filesystem::path write(const std::string& name, const std::string& contents) const;
-    // The whole contents of the file `name` in the folder.
-    [[nodiscard]] std::string read(const std::string& name) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 // Pairs "i 100+i" for i = 0 .. count - 1, one a line: with every channel the
 // same, each row has e1 = e2 = its strain and zero shear.

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "rosette_solver.hpp"
+#include "temp_folder.hpp"
 
 namespace tervalin {
 namespace {
@@ -75,10 +75,8 @@ TEST(PeakStrains, GreatestMagnitudeWithItsSignEarlierWinsTies) {
 // The summary as printed to a binary stream (std::tmpfile wants the drive's
 // root on Windows, so a file in the temporary folder).
 std::string summary_text(const RunFigures& figures) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("tervalin-summary-" + std::to_string(std::random_device{}()) + ".txt");
-    std::FILE* file = std::fopen(path.string().c_str(), "w+b");
+    const testing::TempFolder folder("tervalin-summary");
+    std::FILE* file = std::fopen(folder.file("summary.txt").string().c_str(), "w+b");
     print_strain_summary(figures.extremes, figures.peaks, file);
     std::rewind(file);
     std::string text;
@@ -86,7 +84,6 @@ std::string summary_text(const RunFigures& figures) {
         text += static_cast<char>(c);
     }
     std::fclose(file);
-    std::filesystem::remove(path);
     return text;
 }
 

@@ -15,28 +15,20 @@
 #include <vector>
 
 #include "channel_reader.hpp"
+#include "temp_folder.hpp"
 
 namespace tervalin {
 namespace {
 
-// A file in the temporary folder holding `text`, removed at the end.
+// A file in a temporary folder holding `text`, removed at the end.
 class ScratchFile {
 public:
-    explicit ScratchFile(const std::string& text) {
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tervalin-table-" + std::to_string(std::random_device{}()) + "-" +
-                 std::to_string(++serial) + ".txt");
-        std::ofstream out(path_, std::ios::binary);
-        out << text;
-    }
-    ~ScratchFile() { std::filesystem::remove(path_); }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
+    explicit ScratchFile(const std::string& text) : path_(folder_.write("table.txt", text)) {}
 
     [[nodiscard]] std::string name() const { return path_.string(); }
 
 private:
+    testing::TempFolder folder_{"tervalin-table"};
     std::filesystem::path path_;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "console_texts.hpp"
 #include "program_runner.hpp"
 
 namespace tervalin {
@@ -75,14 +76,8 @@ const std::string kWorkedExampleStresses =
     "\n max tau   =    76.92 "
     "\n von Mises =    134.9 \n";
 
-const std::string kNoRowSummary =
-    " Strain Summary \n"
-    "\n X-axis: max=  -1e+090  min=   1e+090"
-    "\n 45 deg: max=  -1e+090  min=   1e+090"
-    "\n Y-axis: max=  -1e+090  min=   1e+090\n"
-    "\n max e1    =        0 "
-    "\n max e2    =        0 "
-    "\n max shear =        0 \n";
+// The dialogue's summary with no row read, from its heading on.
+const std::string kNoRowSummary = testing::kNoRowSummary.substr(2);
 std::string kNoRowStresses(const std::string& unit) {
     return "\n Stress Summary (" + unit +
            ") \n"

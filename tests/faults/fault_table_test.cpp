@@ -37,59 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;  // the runner and the console texts
-
-// ------------------------------------------------------------ console texts
-
-constexpr int kFailureStatus = 1;
-
-// The program's file-name buffer holds 259 characters.
-constexpr std::size_t kLongestName = 259;
-
-// An over-long name is shown cut, with an ellipsis.
-std::string failed_long(const std::string& name) {
-    return " Failed to open file: " + name.substr(0, kLongestName) + "... \n";
-}
-std::string failed_write(const std::string& name) {
-    return " Failed to write file: " + name + " \n";
-}
-std::string output_is_channel(const std::string& name) {
-    return " Output file is one of the channel files: " + name + " \n";
-}
-std::string not_used(long row, const std::string& name, const std::string& why) {
-    return "tervalin: data from row " + std::to_string(row) + " of " + name +
-           " was not used: " + why + "\n";
-}
-const std::string kNotAPair = "it is not a time and strain pair";
-const std::string kRowLimit = "the limit of 1000000 rows was reached";
-
-const std::string kAllOpened = opened("x.txt") + opened("d.txt") + opened("y.txt");
-
-// The summary, from its numbers already formatted "%8.4g".
-struct SummaryNumbers {
-    const char* x_max;
-    const char* x_min;
-    const char* d_max;
-    const char* d_min;
-    const char* y_max;
-    const char* y_min;
-    const char* e1;
-    const char* e2;
-    const char* shear;
-};
-
-std::string summary(const SummaryNumbers& n) {
-    return std::string("\n\n Strain Summary \n") +                   //
-           "\n X-axis: max= " + n.x_max + "  min= " + n.x_min +      //
-           "\n 45 deg: max= " + n.d_max + "  min= " + n.d_min +      //
-           "\n Y-axis: max= " + n.y_max + "  min= " + n.y_min + "\n" +  //
-           "\n max e1    = " + n.e1 + " \n max e2    = " + n.e2 + " \n max shear = " + n.shear +
-           " \n";
-}
-
-// No row read: the extremes keep their seeds of -+1e90, the peaks are zero.
-const std::string kNoRowSummary = summary({" -1e+090", "  1e+090", " -1e+090", "  1e+090",
-                                           " -1e+090", "  1e+090", "       0", "       0",
-                                           "       0"});
+using namespace std::string_literals;
 
 // --------------------------------------------------------------- the files
 
@@ -206,6 +154,20 @@ struct FaultCase {
 
 void nothing(const TempFolder&) {}
 
+// The first 259 characters of kCutAtAFile name a real channel file (in a
+// folder of 100 'a'), which a program that cut the name short would open, or
+// empty when it is the output.
+const std::string kNamedByTheCut = std::string(100, 'a') + "/" + std::string(158, 'b');
+const std::string kCutAtAFile = kNamedByTheCut + "ccc";
+
+// The files every dialogue failure row starts from: a folder named "folder"
+// and the channel file that the first 259 characters of kCutAtAFile name.
+void dialogue_files(const TempFolder& f) {
+    fs::create_directory(f.path() / "folder");
+    fs::create_directory(f.path() / std::string(100, 'a'));
+    f.write(kNamedByTheCut, pairs(3));
+}
+
 std::vector<FaultCase> fault_cases() {
     const std::string three_rows = "0.0000000e+000  1.0000000e+002  1.0000000e+002  0.0000000e+000\n"
                                    "1.0000000e+000  1.0100000e+002  1.0100000e+002  0.0000000e+000\n"
@@ -258,15 +220,45 @@ std::vector<FaultCase> fault_cases() {
         {"OutputNameOf100000Characters", nothing, "x.txt d.txt y.txt " + kLongName + "\n",
          kChannelQuestions + kAllOpened + kOutputQuestion + failed_long(kLongName), "",
          kFailureStatus, std::nullopt},
+        // Names with a NUL byte are never opened nor created, not even as the
+        // name before the NUL: x.txt exists, and out.txt must not appear.
+        {"ChannelNameWithANulByte", nothing, "x.txt\0zz d.txt y.txt out.txt\n"s,
+         kChannelQuestions + failed_cut("x.txt"), "", kFailureStatus, std::nullopt},
+        {"OutputNameWithANulByte", nothing, "x.txt d.txt y.txt out.txt\0zz\n"s,
+         kChannelQuestions + kAllOpened + kOutputQuestion + failed_cut("out.txt"), "",
+         kFailureStatus, std::nullopt},
+        // The dialogue's failures, each among the same files.
+        {"ChannelMissing", dialogue_files, "x.txt\nmissing.txt\ny.txt\nout.txt\n",
+         kChannelQuestions + opened("x.txt") + failed("missing.txt"), "", kFailureStatus,
+         std::nullopt},
+        {"BlankSplitsAName", dialogue_files, "x.txt d.txt\nnone.txt\nout.txt\n",
+         kChannelQuestions + opened("x.txt") + opened("d.txt") + failed("none.txt"), "",
+         kFailureStatus, std::nullopt},
+        {"SecondChannelIsAFolder", dialogue_files, "x.txt folder y.txt out.txt\n",
+         kChannelQuestions + opened("x.txt") + failed("folder"), "", kFailureStatus,
+         std::nullopt},
+        {"ChannelNameCutAtARealFile", dialogue_files,
+         "x.txt " + kCutAtAFile + " y.txt out.txt\n",
+         kChannelQuestions + opened("x.txt") + failed_long(kCutAtAFile), "", kFailureStatus,
+         std::nullopt},
+        {"OutputNameCutAtARealFile", dialogue_files, "x.txt d.txt y.txt " + kCutAtAFile + "\n",
+         kChannelQuestions + kAllOpened + kOutputQuestion + failed_long(kCutAtAFile), "",
+         kFailureStatus, std::nullopt},
+        {"OutputInAMissingFolder", dialogue_files, "x.txt d.txt y.txt nowhere/out.txt\n",
+         kChannelQuestions + kAllOpened + kOutputQuestion + failed("nowhere/out.txt"), "",
+         kFailureStatus, std::nullopt},
+        {"OutputIsAFolder", dialogue_files, "x.txt d.txt y.txt folder\n",
+         kChannelQuestions + kAllOpened + kOutputQuestion + failed("folder"), "",
+         kFailureStatus, std::nullopt},
         // Standard input closed at each question: every later answer is empty.
-        {"InputClosedBeforeTheFirstName", nothing, "",  //
+        {"InputClosedBeforeTheFirstName", dialogue_files, "",  //
          kChannelQuestions + failed(""), "", kFailureStatus, std::nullopt},
         {"InputClosedAfterOneName", nothing, "x.txt",  //
          kChannelQuestions + opened("x.txt") + failed(""), "", kFailureStatus, std::nullopt},
         {"InputClosedAfterTwoNames", nothing, "x.txt\nd.txt\n",
          kChannelQuestions + opened("x.txt") + opened("d.txt") + failed(""), "", kFailureStatus,
          std::nullopt},
-        {"InputClosedAfterThreeNames", nothing, "x.txt d.txt y.txt",
+        {"InputClosedAfterThreeNames", dialogue_files, "x.txt d.txt y.txt",
          kChannelQuestions + kAllOpened + kOutputQuestion + failed(""), "", kFailureStatus,
          std::nullopt},
         {"OutputToAFullDevice", nothing, "x.txt d.txt y.txt /dev/full\n",

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end runs of tervalin.exe under Wine, on files in temporary folders.
 
-The Windows counterpart of tests/end_to_end_test.cpp: the same dialogue, the
-same files, checked with the bytes the Windows C library gives. Standard
+The Windows counterpart of tests/end_to_end_test.cpp and of the dialogue's
+rows of tests/faults/fault_table_test.cpp: the same dialogue, the same files,
+checked with the bytes the Windows C library gives; the console texts come
+from console_texts.py beside this file. Standard
 output and standard error are in text mode there, so every "\\n" the program
 writes reaches the pipe as "\\r\\n", and the principal strain file, written in
 text mode, ends its lines with CR LF. None of the standard streams is a
@@ -22,41 +24,16 @@ import sys
 import tempfile
 from pathlib import Path
 
-RUN_TIME_LIMIT = 60  # seconds; a run that waits at a key never ends on its own
+from console_texts import (ALL_OPENED, CHANNEL_QUESTIONS, CLOSING, FAILURE_STATUS, INTRO,
+                           NO_CONSOLE_STATUS, NO_ROW_SUMMARY, NOT_A_PAIR, OUTPUT_QUESTION,
+                           failed, failed_cut, failed_long, not_used, opened, output_is_channel)
 
-INTRO = ("\n tervalin.exe, ver 1.0, July 9, 2005"
-         "\n\n by Haskovar "
-         "\n Email:  tervalin@example.org \n"
-         "\n\n Each input file must have two columns: time(sec) & microstrain. \n"
-         "\n The files must be synchronized. \n")
-CHANNEL_QUESTIONS = ("\n\n Enter the X-axis filename:\n"
-                     "\n\n Enter the 45 degree filename:\n"
-                     "\n\n Enter the Y-axis filename:\n"
-                     "\n\n")
-OUTPUT_QUESTION = "\n\n Enter the principal strain output filename:\n"
-CLOSING = "\n\n Program complete. \n Press any key to exit."
-NO_ROW_SUMMARY = ("\n\n Strain Summary \n"
-                  "\n X-axis: max=  -1e+090  min=   1e+090"
-                  "\n 45 deg: max=  -1e+090  min=   1e+090"
-                  "\n Y-axis: max=  -1e+090  min=   1e+090\n"
-                  "\n max e1    =        0 "
-                  "\n max e2    =        0 "
-                  "\n max shear =        0 \n")
-NO_CONSOLE_STATUS = 255  # the key wait's -1, as Wine hands it to Linux
-FAILURE_STATUS = 1
+RUN_TIME_LIMIT = 60  # seconds; a run that waits at a key never ends on its own
 
 
 def crlf(text):
     """Text as the Windows C library writes it in text mode."""
     return text.replace("\n", "\r\n").encode("ascii")
-
-
-def opened(name):
-    return " File: %s opened. \n" % name
-
-
-def failed(name):
-    return " Failed to open file: %s \n" % name
 
 
 def pairs(count):
@@ -209,8 +186,6 @@ def dialogue_failures(checks):
     # file, which a program that cut the name would open, or empty.
     cut_name = "a" * 100 + "/" + "b" * 158
     long_name = cut_name + "ccc"
-    long_shown = cut_name + "..."
-    all_opened = opened("x.txt") + opened("d.txt") + opened("y.txt")
     cases = [
         ("45 degree file missing", "x.txt\nmissing.txt\ny.txt\nout.txt\n",
          CHANNEL_QUESTIONS + opened("x.txt") + failed("missing.txt")),
@@ -220,15 +195,20 @@ def dialogue_failures(checks):
         ("channel is a folder", "x.txt folder y.txt out.txt\n",
          CHANNEL_QUESTIONS + opened("x.txt") + failed("folder")),
         ("over-long channel name", "x.txt " + long_name + " y.txt out.txt\n",
-         CHANNEL_QUESTIONS + opened("x.txt") + failed(long_shown)),
+         CHANNEL_QUESTIONS + opened("x.txt") + failed_long(long_name)),
         ("over-long output name", "x.txt d.txt y.txt " + long_name + "\n",
-         CHANNEL_QUESTIONS + all_opened + OUTPUT_QUESTION + failed(long_shown)),
+         CHANNEL_QUESTIONS + ALL_OPENED + OUTPUT_QUESTION + failed_long(long_name)),
         ("output in a missing folder", "x.txt d.txt y.txt nowhere\\out.txt\n",
-         CHANNEL_QUESTIONS + all_opened + OUTPUT_QUESTION + failed("nowhere\\out.txt")),
+         CHANNEL_QUESTIONS + ALL_OPENED + OUTPUT_QUESTION + failed("nowhere\\out.txt")),
         ("output is a folder", "x.txt d.txt y.txt folder\n",
-         CHANNEL_QUESTIONS + all_opened + OUTPUT_QUESTION + failed("folder")),
+         CHANNEL_QUESTIONS + ALL_OPENED + OUTPUT_QUESTION + failed("folder")),
         ("no output name", "x.txt d.txt y.txt",
-         CHANNEL_QUESTIONS + all_opened + OUTPUT_QUESTION + failed("")),
+         CHANNEL_QUESTIONS + ALL_OPENED + OUTPUT_QUESTION + failed("")),
+        # Never opened nor created, not even as the name before the NUL.
+        ("channel name with a NUL byte", "x.txt\0zz d.txt y.txt out.txt\n",
+         CHANNEL_QUESTIONS + failed_cut("x.txt")),
+        ("output name with a NUL byte", "x.txt d.txt y.txt out.txt\0zz\n",
+         CHANNEL_QUESTIONS + ALL_OPENED + OUTPUT_QUESTION + failed_cut("out.txt")),
     ]
     for what, typed, after_intro in cases:
         with tempfile.TemporaryDirectory() as folder:
@@ -258,8 +238,7 @@ def output_that_is_a_channel_file(checks):
             checks.expect("output that is a channel file: " + output, [
                 same("console", run.out,
                      crlf(INTRO + CHANNEL_QUESTIONS + opened("x.txt") + opened("d.txt") +
-                          opened("y.txt") + OUTPUT_QUESTION +
-                          " Output file is one of the channel files: " + output + " \n")),
+                          opened("y.txt") + OUTPUT_QUESTION + output_is_channel(output))),
                 same("exit status", run.status, FAILURE_STATUS),
                 same("d.txt", read(folder, "d.txt"), pairs(3).encode("ascii")),
             ])
@@ -269,15 +248,14 @@ def unused_data_on_standard_error(checks):
     cases = [
         ("every number used", pairs(4), pairs(4), pairs(4) + "\r\n\r\n", ""),
         ("files of 10, 12 and 11 pairs", pairs(10), pairs(12), pairs(11),
-         "tervalin: data from row 11 of d.txt was not used: another channel file ended "
-         "before it\n"),
+         not_used(11, "d.txt", "another channel file ended before it")),
         ("header line", "time strain\n" + pairs(3), pairs(3), pairs(3),
-         "tervalin: data from row 1 of x.txt was not used: it is not a time and strain pair\n"),
+         not_used(1, "x.txt", NOT_A_PAIR)),
         ("time without a strain", pairs(3), pairs(3), pairs(2) + "7\n",
-         "tervalin: data from row 3 of y.txt was not used: it is not a time and strain pair\n"),
+         not_used(3, "y.txt", NOT_A_PAIR)),
         # Binary reading: a Ctrl-Z is text that is not a number, not the end of the file.
         ("Ctrl-Z inside a channel file", pairs(2) + "\x1a" + pairs(2), pairs(4), pairs(4),
-         "tervalin: data from row 3 of x.txt was not used: it is not a time and strain pair\n"),
+         not_used(3, "x.txt", NOT_A_PAIR)),
     ]
     for what, x, d, y, err in cases:
         with tempfile.TemporaryDirectory() as folder:

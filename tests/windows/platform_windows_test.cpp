@@ -6,9 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
+
+#include "temp_folder.hpp"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -20,33 +21,17 @@ namespace fs = std::filesystem;
 
 class PlatformTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / (std::string("tervalin_") + test->name() + "_" +
-                                               std::to_string(GetCurrentProcessId()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     [[nodiscard]] std::string path(const std::string& name) const {
-        return (folder_ / name).string();
+        return folder_.file(name).string();
     }
     void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        folder_.write(name, bytes);
     }
-    [[nodiscard]] std::string read(const std::string& name) const {
-        std::ifstream file(folder_ / name, std::ios::binary);
-        std::ostringstream contents;
-        contents << file.rdbuf();
-        return contents.str();
-    }
+    [[nodiscard]] std::string read(const std::string& name) const { return folder_.read(name); }
 
 private:
-    fs::path folder_;
+    // A folder of each test's own, made before it runs and removed after it.
+    testing::TempFolder folder_{"tervalin-platform"};
 };
 
 std::string read_all(std::FILE* file) {
