@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -362,6 +363,19 @@ TEST(FormatG8_4, MatchesReferenceOverManyDoubles) {
     expect_matches_reference(format_g8_4, reference_g8_4);
 }
 
+// The binary64 value a decimal text reads as: the C library's strtod, except
+// on Windows, whose C library (Wine's at least) does not always round
+// correctly (it reads "3.839223843572815e-239" as 2^-792): there from_chars.
+double read_back(const char* text) {
+#ifdef _WIN32
+    double value = 0.0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+#else
+    return std::strtod(text, nullptr);
+#endif
+}
+
 // Reference by the C library alone: the fewest digits p whose correctly
 // rounded "%.*e" reads back, then the same digits in plain form, "%.*f" with
 // p - 1 - exponent decimals (none for integers), the shorter of the two,
@@ -370,7 +384,7 @@ std::string reference_shortest(double value) {
     char scientific[64];
     for (int precision = 0; precision < 17; ++precision) {
         std::snprintf(scientific, sizeof scientific, "%.*e", precision, value);
-        if (std::strtod(scientific, nullptr) == value) {
+        if (read_back(scientific) == value) {
             break;
         }
     }
@@ -391,7 +405,7 @@ TEST(FormatShortest, ReferenceAgreesWithHandWorkedExamples) {
     EXPECT_EQ(reference_shortest(-1.7976931348623157e308), "-1.7976931348623157e+308");
 }
 
-// Every text reads back with strtod to the same bits; it is the reference's
+// Every text reads back (with strtod) to the same bits; it is the reference's
 // text, except at a power of two (mantissa field zero), where the gap below
 // the value is half the gap above and fewer digits than the reference's
 // correctly rounded ones may still read back: there only as short or shorter.
@@ -416,10 +430,10 @@ TEST(FormatShortest, ReadsBackExactlyOverManyDoubles) {
         const std::size_t length = format_shortest(value, buffer);
         ASSERT_LE(length, 24u);
         const std::string text(buffer, length);
-        const double read_back = std::strtod(text.c_str(), nullptr);
-        if (std::bit_cast<std::uint64_t>(read_back) != std::bit_cast<std::uint64_t>(value)) {
+        const double read_value = read_back(text.c_str());
+        if (std::bit_cast<std::uint64_t>(read_value) != std::bit_cast<std::uint64_t>(value)) {
             ADD_FAILURE() << std::hexfloat << value << ": \"" << text << "\" reads back as "
-                          << read_back;
+                          << read_value;
             if (++mismatches > 10) {
                 break;
             }
