@@ -90,7 +90,8 @@ private:
 
 // Everything one run holds; sized at the start, nothing grows with the rows.
 struct ArgumentRun {
-    explicit ArgumentRun(const CommandLine& command_line) : line(command_line), output(line.output) {
+    explicit ArgumentRun(const CommandLine& command_line)
+        : line(command_line), output(line.output) {
         if (line.summary_json) {
             json_output.emplace(*line.summary_json);
         }
@@ -104,8 +105,7 @@ struct ArgumentRun {
         if (line.table) {
             return *line.table;
         }
-        return line.channel_files[0] + ", " + line.channel_files[1] + ", " +
-               line.channel_files[2];
+        return line.channel_files[0] + ", " + line.channel_files[1] + ", " + line.channel_files[2];
     }
 
     const CommandLine& line;
@@ -321,12 +321,10 @@ void print_summaries(const ArgumentRun& run) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!run.line.quiet && !run.output.is_standard_output()) {
         static_cast<void>(print_strain_summary(run.figures.extremes, run.figures.peaks, stdout,
-                                               SummaryStart::at_heading,
-                                               run.line.settings.layout));
+                                               SummaryStart::at_heading, run.line.settings.layout));
         if (run.line.settings.material) {
-            static_cast<void>(print_stress_summary(run.figures.stress_peaks,
-                                                   run.line.settings.material->modulus.unit,
-                                                   stdout));
+            static_cast<void>(print_stress_summary(
+                run.figures.stress_peaks, run.line.settings.material->modulus.unit, stdout));
         }
     }
 }

@@ -15,8 +15,8 @@ constexpr int kUsageStatus = 2;
 class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App* /*app*/, std::string name) const override {
-        return "Usage: " + name + " [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n" +
-               "       " + name + " [OPTIONS] --table FILE [--columns T,X,D,Y] OUTPUT\n";
+        return "Usage: " + name + " [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n" + "       " + name +
+               " [OPTIONS] --table FILE [--columns T,X,D,Y] OUTPUT\n";
     }
 };
 
@@ -141,14 +141,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
             return {std::nullopt, kUsageStatus};
         }
         if (!poisson_ratio_valid(poisson)) {
-            usage_error("--poisson: " + std::to_string(poisson) +
-                        " is outside -1 < NU < 0.5");
+            usage_error("--poisson: " + std::to_string(poisson) + " is outside -1 < NU < 0.5");
             return {std::nullopt, kUsageStatus};
         }
         line.settings.material = Material{*modulus, poisson};
     }
-    line.settings.layout =
-        rosette == "delta" ? RosetteLayout::delta : RosetteLayout::rectangular;
+    line.settings.layout = rosette == "delta" ? RosetteLayout::delta : RosetteLayout::rectangular;
     line.format = format == "csv" ? FileFormat::csv : FileFormat::classic;
     if (version) {
         std::fputs("tervalin " TERVALIN_VERSION "\n", stdout);
@@ -163,7 +161,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         line.table = table;
         std::vector<std::string> parts;
         std::size_t start = 0;
-        for (std::size_t comma = columns.find(','); ; comma = columns.find(',', start)) {
+        for (std::size_t comma = columns.find(',');; comma = columns.find(',', start)) {
             parts.push_back(columns.substr(start, comma - start));
             if (comma == std::string::npos) {
                 break;

@@ -26,7 +26,7 @@ struct CommandLine {
     std::array<std::string, kChannelCount> channel_files;  // first gauge first; empty with a table
     std::optional<std::string> table;                      // one export instead of three files
     TableOptions table_options;
-    std::string output;                                    // "-" is standard output
+    std::string output;  // "-" is standard output
     std::int64_t max_rows = std::numeric_limits<std::int64_t>::max();
     bool quiet = false;
     std::optional<std::string> summary_json;  // "-" is standard output

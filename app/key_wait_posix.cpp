@@ -149,6 +149,8 @@ constexpr bool ends_numbered_key(int c) noexcept {
 // Windows, as the cursor keys do. F13-F20 (25-34; rxvt and the Linux console
 // send them for Shift+F3 to Shift+F10) are function keys as much as F1-F10 are.
 [[nodiscard]] int key_from_number(int number) noexcept {
+    // The numbers read best as the table they are.
+    // clang-format off
     switch (number) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
         return kCursorKey;  // Home Insert Delete End PgUp PgDn, rxvt Home End
@@ -162,6 +164,7 @@ constexpr bool ends_numbered_key(int c) noexcept {
     default:
         return kEscape;
     }
+    // clang-format on
 }
 
 constexpr bool is_cursor_letter(int c) noexcept {

@@ -56,13 +56,21 @@ BOOL WINAPI ctrl_c_as_key_else_restore(DWORD event) noexcept {
         return kFunctionKey;
     }
     switch (virtual_key) {
-    case VK_F11: case VK_F12:
-    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
-    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-    case VK_INSERT: case VK_DELETE:
-        return kCursorKey;
-    default:
-        return kNotAKey;
+        case VK_F11:
+        case VK_F12:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_INSERT:
+        case VK_DELETE:
+            return kCursorKey;
+        default:
+            return kNotAKey;
     }
 }
 
@@ -70,11 +78,16 @@ BOOL WINAPI ctrl_c_as_key_else_restore(DWORD event) noexcept {
 // without it (Wine reports Esc with none).
 [[nodiscard]] int character_of_key(WORD virtual_key) noexcept {
     switch (virtual_key) {
-    case VK_ESCAPE: return 27;
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_RETURN: return 13;
-    default: return 0;
+        case VK_ESCAPE:
+            return 27;
+        case VK_BACK:
+            return 8;
+        case VK_TAB:
+            return 9;
+        case VK_RETURN:
+            return 13;
+        default:
+            return 0;
     }
 }
 
@@ -149,16 +162,16 @@ int wait_for_key() noexcept {
     // person at the console even when the names were piped in. A program
     // with no console (started with all its streams redirected, by a
     // service, under Wine from no terminal) cannot open it and ends at once.
-    const HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       0, nullptr);
+    const HANDLE console =
+        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE) {
         return kNoConsole;
     }
     DWORD saved_mode = 0;
-    const int key =
-        GetConsoleMode(console, &saved_mode) != 0 ? read_key_in_raw_mode(console, saved_mode)
-                                                   : kNoConsole;
+    const int key = GetConsoleMode(console, &saved_mode) != 0
+                        ? read_key_in_raw_mode(console, saved_mode)
+                        : kNoConsole;
     CloseHandle(console);
     return key;
 }

@@ -73,7 +73,7 @@ std::string link_target(const std::string& name) noexcept {
         return name;
     }
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name.c_str(), nullptr),
-                                                                &std::free);
+                                                               &std::free);
     return resolved ? std::string(resolved.get()) : name;
 }
 

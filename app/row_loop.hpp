@@ -15,7 +15,8 @@ namespace tervalin {
 
 // How the loop ended.
 struct RowLoopEnd {
-    bool row_limit_reached = false;  // `max_rows` rows were taken; the source was not asked for more
+    bool row_limit_reached =
+        false;  // `max_rows` rows were taken; the source was not asked for more
     RowSink* failed_sink = nullptr;  // the sink that could not take a row, or nullptr
 };
 

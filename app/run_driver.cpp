@@ -43,9 +43,7 @@ struct RunState {
 
 RunState run_state;
 
-void say(const char* text) noexcept {
-    std::fputs(text, stdout);
-}
+void say(const char* text) noexcept { std::fputs(text, stdout); }
 
 constexpr bool is_space(int c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -143,15 +141,14 @@ bool create_output(RunState& run) noexcept {
         say(" \n");
         return false;
     }
-    run.output = run.output_name_too_long ? nullptr
-                                          : platform::create_output_file(run.output_name.data());
+    run.output =
+        run.output_name_too_long ? nullptr : platform::create_output_file(run.output_name.data());
     if (run.output == nullptr) {
         say_failed_open(run.output_name, run.output_name_too_long);
         return false;
     }
     return true;
 }
-
 
 // Data that became part of no row must not vanish silently; standard output
 // stays as it is, so the note goes to standard error.

@@ -26,9 +26,12 @@ int read_rows(std::FILE* fx, std::FILE* fd, std::FILE* fy) {
     double t = 0.0;
     int n = 0;
     while (n < kMaxRows) {
-        if (std::fscanf(fx, "%lf %lf", &t, &x_col[n]) != 2) break;
-        if (std::fscanf(fd, "%lf %lf", &t, &d_col[n]) != 2) break;
-        if (std::fscanf(fy, "%lf %lf", &t, &y_col[n]) != 2) break;
+        if (std::fscanf(fx, "%lf %lf", &t, &x_col[n]) != 2)
+            break;
+        if (std::fscanf(fd, "%lf %lf", &t, &d_col[n]) != 2)
+            break;
+        if (std::fscanf(fy, "%lf %lf", &t, &y_col[n]) != 2)
+            break;
         time_col[n] = t;
         ++n;
     }
@@ -46,7 +49,8 @@ void solve_rows(int n) {
         const double g = (2.0 * d - x) - y;
         const double k = (q - (g * g) * 0.25) * (-4.0);
         double big_d = p + k;
-        if (big_d < 0) big_d = 0;
+        if (big_d < 0)
+            big_d = 0;
         const double r = std::sqrt(big_d);
         e1_col[i] = (r + s) / 2;
         e2_col[i] = (s - r) / 2;
@@ -63,7 +67,8 @@ void write_rows(std::FILE* out, int n) {
 
 std::FILE* open_or_say(const char* name, const char* mode) {
     std::FILE* f = std::fopen(name, mode);
-    if (f == nullptr) std::fprintf(stderr, "classic_baseline: cannot open %s\n", name);
+    if (f == nullptr)
+        std::fprintf(stderr, "classic_baseline: cannot open %s\n", name);
     return f;
 }
 
@@ -78,7 +83,8 @@ int main(int argc, char** argv) {
     std::FILE* fd = open_or_say(argv[2], "r");
     std::FILE* fy = open_or_say(argv[3], "r");
     std::FILE* out = open_or_say(argv[4], "w");
-    if (fx == nullptr || fd == nullptr || fy == nullptr || out == nullptr) return 1;
+    if (fx == nullptr || fd == nullptr || fy == nullptr || out == nullptr)
+        return 1;
     const int n = read_rows(fx, fd, fy);
     solve_rows(n);
     write_rows(out, n);

@@ -37,9 +37,10 @@ struct Options {
 };
 
 void print_usage(std::FILE* out) {
-    std::fputs("usage: make_channels [--rows N] [--seed S] [--crlf] [--exponent] [PREFIX]\n"
-               "  writes PREFIX_x.txt, PREFIX_45.txt, PREFIX_y.txt (PREFIX: channel)\n",
-               out);
+    std::fputs(
+        "usage: make_channels [--rows N] [--seed S] [--crlf] [--exponent] [PREFIX]\n"
+        "  writes PREFIX_x.txt, PREFIX_45.txt, PREFIX_y.txt (PREFIX: channel)\n",
+        out);
 }
 
 template <typename Integer>

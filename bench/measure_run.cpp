@@ -96,9 +96,10 @@ int exit_code(int status) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
-        std::fputs("usage: measure_run [--setsid] [--in FILE] [--out FILE] [--err FILE] -- COMMAND "
-                   "[ARG...]\n",
-                   stderr);
+        std::fputs(
+            "usage: measure_run [--setsid] [--in FILE] [--out FILE] [--err FILE] -- COMMAND "
+            "[ARG...]\n",
+            stderr);
         return 2;
     }
     std::fflush(nullptr);  // nothing buffered may be written twice after the fork

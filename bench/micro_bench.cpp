@@ -37,9 +37,7 @@ constexpr std::int64_t kTextRows = 200'000;
 // Values cycled through by the per-number benchmarks (a power of two).
 constexpr std::size_t kValueCount = 4096;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 tb::NumberStyle style_of(std::int64_t arg) {
     return arg == 1 ? tb::NumberStyle::exponent : tb::NumberStyle::fixed;
@@ -425,11 +423,10 @@ BENCHMARK(history_append_warm)->Unit(benchmark::kMillisecond);
 // The chart as the program fills it with every column asked for: e1, e2 and
 // shear; s1, s2 and von Mises; the angle.
 tervalin::StrainChart full_chart() {
-    return tervalin::StrainChart(
-        "x.txt, d.txt, y.txt",
-        {{"Strain (\xC2\xB5\xCE\xB5)", {"e1", "e2", "max shear"}},
-         {"Stress (MPa)", {"s1", "s2", "von Mises"}},
-         {"Angle (\xC2\xB0)", {"angle"}}});
+    return tervalin::StrainChart("x.txt, d.txt, y.txt",
+                                 {{"Strain (\xC2\xB5\xCE\xB5)", {"e1", "e2", "max shear"}},
+                                  {"Stress (MPa)", {"s1", "s2", "von Mises"}},
+                                  {"Angle (\xC2\xB0)", {"angle"}}});
 }
 
 // Seven values a row from the synthetic record, times 1 ms apart and rising,
@@ -474,8 +471,8 @@ void chart_ten_million_rows(benchmark::State& state) {
         std::fclose(file);
     }
     state.counters["svg_bytes"] = svg_bytes;
-    state.counters["held_bytes"] = static_cast<double>(
-        tervalin::kChartBuckets * 7 * sizeof(tervalin::BucketExtent));
+    state.counters["held_bytes"] =
+        static_cast<double>(tervalin::kChartBuckets * 7 * sizeof(tervalin::BucketExtent));
     state.counters["per_row"] = benchmark::Counter(
         static_cast<double>(kChartRows),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

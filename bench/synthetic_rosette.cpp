@@ -26,8 +26,8 @@ char* put_fixed_milli(std::int64_t milli, char* out) noexcept {
     if (milli < 0) {
         *out++ = '-';
     }
-    const std::uint64_t magnitude = milli < 0 ? 0 - static_cast<std::uint64_t>(milli)
-                                              : static_cast<std::uint64_t>(milli);
+    const std::uint64_t magnitude =
+        milli < 0 ? 0 - static_cast<std::uint64_t>(milli) : static_cast<std::uint64_t>(milli);
     out = std::to_chars(out, out + 24, magnitude / 1000).ptr;
     *out++ = '.';
     return put_milli_digits(magnitude % 1000, out);

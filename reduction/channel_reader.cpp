@@ -57,11 +57,11 @@ public:
         // Past +-kExponentClamp the value is infinite or zero whatever its digits.
         exponent = std::clamp<std::int64_t>(exponent, -kExponentClamp, kExponentClamp);
         digits_[length++] = 'e';
-        const auto written = std::to_chars(digits_.data() + length, digits_.data() + digits_.size(),
-                                           exponent);
+        const auto written =
+            std::to_chars(digits_.data() + length, digits_.data() + digits_.size(), exponent);
         double value = 0.0;
-        const auto parsed = std::from_chars(digits_.data(), written.ptr, value,
-                                            std::chars_format::scientific);
+        const auto parsed =
+            std::from_chars(digits_.data(), written.ptr, value, std::chars_format::scientific);
         if (parsed.ec == std::errc::result_out_of_range) {
             // from_chars leaves the value alone when it overflows or underflows.
             const bool huge = exponent + static_cast<std::int64_t>(count_) > 0;
@@ -164,9 +164,9 @@ double convert_complete_number(const char* first, const char* last) noexcept {
 }
 
 // Powers of ten that binary64 holds exactly.
-constexpr std::array<double, 23> kExactPowersOfTen{
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::int64_t kMaxExactPower = std::ssize(kExactPowersOfTen) - 1;
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
 constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000'000;  // 10^18: room for a digit
@@ -376,9 +376,7 @@ ReadStatus ChannelStream::read_pair(double& time, double& strain) noexcept {
     return status;
 }
 
-bool ChannelStream::has_text_left() noexcept {
-    return skip_space() || failed_;
-}
+bool ChannelStream::has_text_left() noexcept { return skip_space() || failed_; }
 
 bool read_sample_row(std::span<GaugeChannel, kChannelCount> channels, SampleRow& row) noexcept {
     for (GaugeChannel& channel : channels) {

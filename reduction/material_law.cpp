@@ -18,10 +18,8 @@ struct ModulusUnit {
 };
 
 constexpr ModulusUnit kModulusUnits[] = {
-    {"GPa", StressUnit::mpa, 1000.0, false},
-    {"MPa", StressUnit::mpa, 1.0, false},
-    {"psi", StressUnit::ksi, 1000.0, true},
-    {"ksi", StressUnit::ksi, 1.0, false},
+    {"GPa", StressUnit::mpa, 1000.0, false}, {"MPa", StressUnit::mpa, 1.0, false},
+    {"psi", StressUnit::ksi, 1000.0, true},  {"ksi", StressUnit::ksi, 1.0, false},
     {"Msi", StressUnit::ksi, 1000.0, false},
 };
 

@@ -297,9 +297,8 @@ std::string_view trim_spec(std::string_view text) {
 
 ColumnSpec parse_spec(const std::string& given) {
     const std::string_view text = trim_spec(given);
-    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
     if (!digits) {
         return {std::nullopt, std::string(text)};
     }
@@ -460,7 +459,8 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
         for (std::size_t s = 0; s < candidates.size(); ++s) {
             split(line_first_, line_last_, candidates[s], fields);
             double value = 0.0;
-            if (fields.size() < 2 || !std::all_of(fields.begin(), fields.end(), [&](const Field& f) {
+            if (fields.size() < 2 ||
+                !std::all_of(fields.begin(), fields.end(), [&](const Field& f) {
                     return convert_cell(f, decimal_comma_, value) == Cell::number;
                 })) {
                 continue;
@@ -470,12 +470,11 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             ended_ = true;
             result.column = options.columns[c];
             result.data_fields = fields.size();
-            result.status = !specs[c].number && (!names[s] || std::find(names[s]->begin(),
-                                                                         names[s]->end(),
-                                                                         specs[c].name) ==
-                                                                  names[s]->end())
-                                ? TableOpenStatus::unknown_name
-                                : TableOpenStatus::past_last_column;
+            result.status =
+                !specs[c].number && (!names[s] || std::find(names[s]->begin(), names[s]->end(),
+                                                            specs[c].name) == names[s]->end())
+                    ? TableOpenStatus::unknown_name
+                    : TableOpenStatus::past_last_column;
             if (names[s]) {
                 result.names = *names[s];
             }
@@ -554,7 +553,8 @@ TableReader::LineStatus TableReader::next_line() noexcept {
         }
         line_first_ = buffer_ + pos_;
         line_last_ = line_end;
-        pos_ = searched_ = line_feed == nullptr ? end_ : static_cast<std::size_t>(line_feed + 1 - buffer_);
+        pos_ = searched_ =
+            line_feed == nullptr ? end_ : static_cast<std::size_t>(line_feed + 1 - buffer_);
         ++line_number_;
         if (line_last_ != line_first_ && line_last_[-1] == '\r') {
             --line_last_;
@@ -639,9 +639,10 @@ bool TableReader::read_row(SampleRow& row) noexcept {
         } else if (const Cell cell = convert_cell(field, decimal_comma_, value);
                    cell != Cell::number) {
             ended_ = true;
-            stop_at(cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
-                    i + 1,
-                    std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
+            stop_at(
+                cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
+                i + 1,
+                std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
             return false;
         }
         for (std::size_t c = 0; c < kTableColumnCount; ++c) {
@@ -704,8 +705,8 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
                 return column + " is not in the header of " + file +
                        ", which has no line of column names";
             }
-            return column + " is not in the header of " + file + "; its columns are: " +
-                   name_list(result.names);
+            return column + " is not in the header of " + file +
+                   "; its columns are: " + name_list(result.names);
         case TableOpenStatus::past_last_column:
             break;
     }

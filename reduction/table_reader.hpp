@@ -93,21 +93,21 @@ struct TableOpenResult {
 
 // Why the reading of rows ended.
 enum class TableStopReason {
-    end_of_data,    // the file ended (after its last data line, or with none)
-    not_a_number,   // a chosen column holds text that is not a number
-    empty_cell,     // a chosen column is empty
-    too_few_fields, // the line ends before a chosen column
-    line_too_long,  // a line does not fit in the buffer
-    read_error,     // the system reported an error reading the file
+    end_of_data,     // the file ended (after its last data line, or with none)
+    not_a_number,    // a chosen column holds text that is not a number
+    empty_cell,      // a chosen column is empty
+    too_few_fields,  // the line ends before a chosen column
+    line_too_long,   // a line does not fit in the buffer
+    read_error,      // the system reported an error reading the file
 };
 
 inline constexpr std::size_t kExcerptSize = 48;
 
 struct TableStop {
     TableStopReason reason = TableStopReason::end_of_data;
-    std::size_t line = 0;    // 1-based; 0 with end_of_data
-    std::size_t column = 0;  // 1-based field number; 0 when no column is at fault
-    std::size_t fields = 0;  // with too_few_fields: the fields the line has
+    std::size_t line = 0;         // 1-based; 0 with end_of_data
+    std::size_t column = 0;       // 1-based field number; 0 when no column is at fault
+    std::size_t fields = 0;       // with too_few_fields: the fields the line has
     std::size_t buffer_size = 0;  // with line_too_long: the buffer's size
     // With not_a_number: the start of the field, printable, NUL-terminated;
     // bytes that are not printable text become '?', and a cut ends in "...".
@@ -148,18 +148,18 @@ private:
     std::FILE* file_ = nullptr;
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
-    std::size_t pos_ = 0;        // start of the unread text
-    std::size_t end_ = 0;        // end of the text in the buffer
-    std::size_t searched_ = 0;   // text from pos_ to here holds no line feed
-    char* line_first_ = nullptr; // the current line, its line end dropped
+    std::size_t pos_ = 0;         // start of the unread text
+    std::size_t end_ = 0;         // end of the text in the buffer
+    std::size_t searched_ = 0;    // text from pos_ to here holds no line feed
+    char* line_first_ = nullptr;  // the current line, its line end dropped
     char* line_last_ = nullptr;
     std::size_t line_number_ = 0;
-    bool pending_ = false;       // the current line is to be read again
+    bool pending_ = false;  // the current line is to be read again
     bool at_eof_ = true;
     bool failed_ = false;
     bool ended_ = true;
 
-    char separator_ = ',';       // '\0' for runs of blanks
+    char separator_ = ',';  // '\0' for runs of blanks
     bool decimal_comma_ = false;
     // For each field up to the last chosen one, which of the row's four
     // values it gives (bit i: time, x, d, y).

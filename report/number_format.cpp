@@ -59,9 +59,9 @@ template <int Digits>
 RoundedDecimal round_significant_exact(double value) noexcept {
     // "d.dddddddddddddddde-ddd": at most 23 characters, so to_chars cannot fail.
     char text[kFormatBufferSize];
-    const std::to_chars_result written = std::to_chars(
-        text, text + sizeof text, std::fabs(value), std::chars_format::scientific,
-        kFirstStageDigits - 1);
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific,
+                      kFirstStageDigits - 1);
 
     // Step 1: the 17 digits as one integer; text[1] is the point.
     std::uint64_t all_digits = static_cast<std::uint64_t>(text[0] - '0');
@@ -152,9 +152,9 @@ consteval std::array<PowerOfTen, kMaxPower - kMinPower + 1> make_power_table() {
             }
             binary_exponent = -(127 + width);
         }
-        table[static_cast<std::size_t>(s - kMinPower)] = PowerOfTen{
-            static_cast<std::uint64_t>(mantissa >> 64), static_cast<std::uint64_t>(mantissa),
-            binary_exponent};
+        table[static_cast<std::size_t>(s - kMinPower)] =
+            PowerOfTen{static_cast<std::uint64_t>(mantissa >> 64),
+                       static_cast<std::uint64_t>(mantissa), binary_exponent};
     }
     return table;
 }
@@ -225,8 +225,8 @@ bool round_significant_fast(double value, RoundedDecimal& result) noexcept {
     if (fraction <= kThreshold && fraction > kThreshold - kErrorBound) {
         return false;
     }
-    result = finish_rounding<Digits>(integer_part, fraction > kThreshold, exponent,
-                                     std::signbit(value));
+    result =
+        finish_rounding<Digits>(integer_part, fraction > kThreshold, exponent, std::signbit(value));
 
     // A truncated exact power of ten can read as 99..9.99; only its
     // round-up restores the full digit count.
@@ -379,13 +379,12 @@ std::size_t format_g8_4(double value, char* out) noexcept {
     // four places from the point.
     const bool plain = exponent >= -4 && exponent < kDigits;
     const int integer_count = plain && exponent >= 0 ? exponent + 1 : 1;
-    const int fraction_count = plain && exponent < 0 ? -exponent - 1 + shown_count
-                                                     : shown_count - integer_count;
+    const int fraction_count =
+        plain && exponent < 0 ? -exponent - 1 + shown_count : shown_count - integer_count;
     const int length = (rounded.negative ? 1 : 0) + integer_count +
                        (fraction_count > 0 ? 1 + fraction_count : 0) + (plain ? 0 : 5);
-    const std::size_t padding = static_cast<std::size_t>(length) < kWidth
-                                    ? kWidth - static_cast<std::size_t>(length)
-                                    : 0;
+    const std::size_t padding =
+        static_cast<std::size_t>(length) < kWidth ? kWidth - static_cast<std::size_t>(length) : 0;
     std::memset(out, ' ', kWidth);  // a fixed-size store; text overwrites the tail
     char* cursor = out + padding;
 

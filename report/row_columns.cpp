@@ -23,8 +23,8 @@ std::size_t row_fields(const RowColumns& columns, const ReducedRow& row,
         fields[count++] = row.angle;
     }
     if (columns.stresses) {
-        for (const double value : {row.stresses.s1, row.stresses.s2, row.stresses.tau_max,
-                                   row.stresses.von_mises}) {
+        for (const double value :
+             {row.stresses.s1, row.stresses.s2, row.stresses.tau_max, row.stresses.von_mises}) {
             fields[count++] = value;
         }
     }

@@ -130,8 +130,7 @@ void TimeBuckets::merge_into(std::size_t to, std::size_t from_a, std::size_t fro
 
 void TimeBuckets::clear(std::size_t first, std::size_t last) noexcept {
     std::fill(extents_.begin() + static_cast<std::ptrdiff_t>(first * series_count_),
-              extents_.begin() + static_cast<std::ptrdiff_t>(last * series_count_),
-              BucketExtent{});
+              extents_.begin() + static_cast<std::ptrdiff_t>(last * series_count_), BucketExtent{});
 }
 
 // ================================================================ axes
@@ -143,9 +142,7 @@ constexpr double kAxisLimit = 1e300;
 // Tick indices stay well inside the exactly representable integers.
 constexpr double kMaxTickIndex = 1e15;
 
-double power_of_ten(int exponent) noexcept {
-    return std::pow(10.0, static_cast<double>(exponent));
-}
+double power_of_ten(int exponent) noexcept { return std::pow(10.0, static_cast<double>(exponent)); }
 
 // The step of 1, 2 or 5 x 10^e that cuts `span` into at most about `target` pieces.
 AxisTicks nice_step(double span, double reference, int target) noexcept {
@@ -320,9 +317,9 @@ std::size_t xml_character(std::string_view s, char32_t& code) noexcept {
         }
         code = (code << 6) | (b & 0x3Fu);
     }
-    const bool allowed = (code == 0x9 || code == 0xA || code == 0xD ||
-                          (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
-                          (code >= 0x10000 && code <= 0x10FFFF));
+    const bool allowed =
+        (code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF));
     return code >= least && allowed ? length : 0;
 }
 
@@ -354,12 +351,23 @@ std::string xml_text(std::string_view text, std::size_t max_characters) {
             continue;
         }
         switch (code) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out.append(text.substr(i, length));
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out.append(text.substr(i, length));
         }
         i += length;
     }
@@ -394,8 +402,7 @@ PlotBox plot_box(std::size_t panel, std::size_t panel_count) noexcept {
 }
 
 StrainChart::StrainChart(std::string title, std::vector<ChartPanel> panels)
-    : title_(xml_text(title, kTitleCharacters)),
-      buckets_(0, 2) {
+    : title_(xml_text(title, kTitleCharacters)), buckets_(0, 2) {
     if (panels.empty() || panels.size() > kMaxPanels) {
         throw std::invalid_argument("a chart has 1 to 3 panels");
     }
@@ -470,7 +477,8 @@ public:
 
     void tick(const AxisTicks& axis, std::int64_t k) noexcept {
         std::array<char, kTickTextSize> buffer{};
-        text(std::string_view(buffer.data(), format_tick(k, axis.mantissa, axis.exponent, buffer.data())));
+        text(std::string_view(buffer.data(),
+                              format_tick(k, axis.mantissa, axis.exponent, buffer.data())));
     }
 
     [[nodiscard]] bool finish() noexcept {
@@ -505,9 +513,7 @@ struct Scale {
 };
 
 // The middle of the pixel a hairline at `v` falls in: one-pixel lines stay sharp.
-double snapped(double v) noexcept {
-    return std::floor(v) + 0.5;
-}
+double snapped(double v) noexcept { return std::floor(v) + 0.5; }
 
 // The smallest and largest finite value of every series of a panel.
 std::pair<double, double> panel_range(const TimeBuckets& buckets, std::size_t first,
@@ -547,8 +553,8 @@ void write_series_path(SvgWriter& w, const TimeBuckets& buckets, std::size_t ser
     w.integer(clip);
     w.text(")\" d=\"");
 
-    std::size_t run = 0;           // columns in the line being drawn
-    bool run_single = false;       // its only column is one point
+    std::size_t run = 0;      // columns in the line being drawn
+    bool run_single = false;  // its only column is one point
     double last_y = 0.0;
     auto end_run = [&] {
         if (run == 1 && run_single) {
@@ -623,13 +629,15 @@ void write_centred_note(SvgWriter& w, const PlotBox& box, std::string_view note)
 
 bool StrainChart::write_svg(std::FILE* out) const noexcept {
     SvgWriter w(out);
-    w.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"1200\" "
-           "height=\"700\" viewBox=\"0 0 1200 700\" font-family=\"sans-serif\">\n<title>");
+    w.text(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"1200\" "
+        "height=\"700\" viewBox=\"0 0 1200 700\" font-family=\"sans-serif\">\n<title>");
     w.text(title_);
-    w.text("</title>\n<rect width=\"1200\" height=\"700\" fill=\"#FFFFFF\"/>\n"
-           "<text x=\"600\" y=\"30\" text-anchor=\"middle\" font-size=\"18\" "
-           "font-weight=\"bold\" fill=\"#222222\">");
+    w.text(
+        "</title>\n<rect width=\"1200\" height=\"700\" fill=\"#FFFFFF\"/>\n"
+        "<text x=\"600\" y=\"30\" text-anchor=\"middle\" font-size=\"18\" "
+        "font-weight=\"bold\" fill=\"#222222\">");
     w.text(title_);
     w.text("</text>\n<defs>");
     for (std::size_t p = 0; p < panels_.size(); ++p) {
@@ -649,8 +657,7 @@ bool StrainChart::write_svg(std::FILE* out) const noexcept {
     w.text("</defs>\n");
 
     const bool drawn = buckets_.placed_rows() > 0;
-    const AxisTicks time =
-        time_axis(buckets_.first_time(), buckets_.last_time(), 10);
+    const AxisTicks time = time_axis(buckets_.first_time(), buckets_.last_time(), 10);
     const PlotBox first_box = plot_box(0, panels_.size());
     const Scale x{time.lo, time.hi, static_cast<double>(first_box.left),
                   static_cast<double>(first_box.right)};
@@ -733,14 +740,14 @@ bool StrainChart::write_svg(std::FILE* out) const noexcept {
         // The series, the first on top, then the frame over their edges.
         if (has_values) {
             for (std::size_t s = panel.series.size(); s-- > 0;) {
-                write_series_path(w, buckets_, panel.first_series + s, time, y, box,
-                                  kColours[s], static_cast<int>(p));
+                write_series_path(w, buckets_, panel.first_series + s, time, y, box, kColours[s],
+                                  static_cast<int>(p));
             }
         } else {
             write_centred_note(w, box,
-                               buckets_.rows() == 0      ? "No rows"
+                               buckets_.rows() == 0          ? "No rows"
                                : buckets_.placed_rows() == 0 ? "No rows with a finite time"
-                                                         : "No finite values");
+                                                             : "No finite values");
         }
         // The frame on the pixels just outside the box.
         w.text("<rect fill=\"none\" stroke=\"#444444\" stroke-width=\"1\" x=\"");
@@ -781,8 +788,9 @@ bool StrainChart::write_svg(std::FILE* out) const noexcept {
     w.integer((last_box.left + last_box.right) / 2);
     w.text("\" y=\"");
     w.integer(last_box.bottom + 44);
-    w.text("\" text-anchor=\"middle\" font-size=\"14\" fill=\"#222222\">Time (s)</text>\n"
-           "</svg>\n");
+    w.text(
+        "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#222222\">Time (s)</text>\n"
+        "</svg>\n");
     return w.finish();
 }
 

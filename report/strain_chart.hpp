@@ -184,7 +184,9 @@ public:
     StrainChart(std::string title, std::vector<ChartPanel> panels);
 
     // Every series of every panel in order, values in the panels' units.
-    void add_row(double time, std::span<const double> values) noexcept { buckets_.add(time, values); }
+    void add_row(double time, std::span<const double> values) noexcept {
+        buckets_.add(time, values);
+    }
 
     [[nodiscard]] std::int64_t rows() const noexcept { return buckets_.rows(); }
     [[nodiscard]] std::size_t series_count() const noexcept { return buckets_.series_count(); }

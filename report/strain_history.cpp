@@ -31,8 +31,6 @@ bool HistorySink::take(const ReducedRow& row) noexcept {
     return true;
 }
 
-bool HistorySink::finish() noexcept {
-    return write_principal_strain_file(history_, writer_);
-}
+bool HistorySink::finish() noexcept { return write_principal_strain_file(history_, writer_); }
 
 }  // namespace tervalin

@@ -111,8 +111,7 @@ bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extrem
         "\n X-axis: max= ", "\n 45 deg: max= ", "\n Y-axis: max= "};
     static constexpr std::array<const char*, kChannelCount> kDeltaStarts{
         "\n  0 deg: max= ", "\n 60 deg: max= ", "\n120 deg: max= "};
-    const auto& kLineStarts =
-        layout == RosetteLayout::delta ? kDeltaStarts : kRectangularStarts;
+    const auto& kLineStarts = layout == RosetteLayout::delta ? kDeltaStarts : kRectangularStarts;
     SummaryText summary;
     summary.text("\n\n Strain Summary \n");
     for (std::size_t c = 0; c < kLineStarts.size(); ++c) {

@@ -24,12 +24,9 @@ bool StreamingFileSink::take(const ReducedRow& row) noexcept {
     std::array<double, kMaxLineFields> fields;
     const std::size_t count = row_fields(columns_, row, fields);
     const std::span<const double> line(fields.data(), count);
-    return format_ == FileFormat::csv ? writer_.put_csv_line(line)
-                                      : writer_.put_classic_line(line);
+    return format_ == FileFormat::csv ? writer_.put_csv_line(line) : writer_.put_classic_line(line);
 }
 
-bool StreamingFileSink::finish() noexcept {
-    return (started_ || start()) && writer_.finish();
-}
+bool StreamingFileSink::finish() noexcept { return (started_ || start()) && writer_.finish(); }
 
 }  // namespace tervalin

@@ -8,9 +8,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json number_or_null(double value) {
-    return std::isfinite(value) ? json(value) : json(nullptr);
-}
+json number_or_null(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
 json optional_number(const std::optional<double>& time) {
     return time ? number_or_null(*time) : json(nullptr);

@@ -39,15 +39,14 @@ struct UnusedNote {
 
 // The names and choices of a run that the summary repeats.
 struct RunDescription {
-    std::string output;                             // as given; "-" is standard output
-    std::array<std::string, kChannelCount> files;   // first gauge first
+    std::string output;                            // as given; "-" is standard output
+    std::array<std::string, kChannelCount> files;  // first gauge first
     std::string rosette = "rectangular";
     std::string stress_unit;  // the stresses' unit when the run computed them
 };
 
 // The summary as one line of JSON, without a line end.
-[[nodiscard]] std::string summary_json(const StrainFigures& figures,
-                                       const RunDescription& run,
+[[nodiscard]] std::string summary_json(const StrainFigures& figures, const RunDescription& run,
                                        const std::optional<UnusedNote>& unused);
 
 }  // namespace tervalin

@@ -147,21 +147,49 @@ TEST(ReadSampleRow, RowsAndWhatIsLeftUnused) {
     const RowsCase cases[] = {
         // what, X-axis file, 45 degree file, Y-axis file, rows, unused data
         {"all used", pairs(5, 1), pairs(5, 2), pairs(5, 3), 5, {}},
-        {"10, 12 and 11 pairs", pairs(10, 1), pairs(12, 2), pairs(11, 3), 10,
+        {"10, 12 and 11 pairs",
+         pairs(10, 1),
+         pairs(12, 2),
+         pairs(11, 3),
+         10,
          {1, UnusedReason::other_file_ended}},
-        {"a pair read for a row that is not kept", pairs(12, 1), pairs(10, 2), pairs(12, 3), 10,
+        {"a pair read for a row that is not kept",
+         pairs(12, 1),
+         pairs(10, 2),
+         pairs(12, 3),
+         10,
          {0, UnusedReason::other_file_ended}},
-        {"text header", "time strain\n" + pairs(3, 1), pairs(3, 2), pairs(3, 3), 0,
+        {"text header",
+         "time strain\n" + pairs(3, 1),
+         pairs(3, 2),
+         pairs(3, 3),
+         0,
          {0, UnusedReason::not_a_pair}},
-        {"comma separated", pairs(2, 1), "0,1\n1,2\n", pairs(2, 3), 0,
+        {"comma separated",
+         pairs(2, 1),
+         "0,1\n1,2\n",
+         pairs(2, 3),
+         0,
          {1, UnusedReason::not_a_pair}},
-        {"time without strain at the end", pairs(3, 1) + "3\n", pairs(4, 2), pairs(4, 3), 3,
+        {"time without strain at the end",
+         pairs(3, 1) + "3\n",
+         pairs(4, 2),
+         pairs(4, 3),
+         3,
          {0, UnusedReason::not_a_pair}},
         {"trailing blank lines", pairs(2, 1) + "\n\n  \r\n", pairs(2, 2), pairs(2, 3), 2, {}},
         {"empty files", "", "", "", 0, {}},
-        {"junk after the data", pairs(2, 1), pairs(2, 2), pairs(2, 3) + "end\n", 2,
+        {"junk after the data",
+         pairs(2, 1),
+         pairs(2, 2),
+         pairs(2, 3) + "end\n",
+         2,
          {2, UnusedReason::other_file_ended}},
-        {"NUL bytes", std::string("0 1\n\0\0\0", 7), pairs(3, 2), pairs(3, 3), 1,
+        {"NUL bytes",
+         std::string("0 1\n\0\0\0", 7),
+         pairs(3, 2),
+         pairs(3, 3),
+         1,
          {0, UnusedReason::not_a_pair}},
     };
     for (const RowsCase& c : cases) {
@@ -250,11 +278,14 @@ TEST(ReadSampleRow, LongNumbersMatchStrtod) {
     for (int n = 0; n < 400; ++n) {
         std::string number = n % 2 ? "-" : "";
         const int integer_digits = length(random) % 400;
-        for (int i = 0; i < integer_digits; ++i) number += static_cast<char>(digit(random));
+        for (int i = 0; i < integer_digits; ++i)
+            number += static_cast<char>(digit(random));
         number += '.';
         const int fraction_digits = length(random);
-        for (int i = 0; i < fraction_digits; ++i) number += static_cast<char>(digit(random));
-        if (n % 3 == 0) number += "e" + std::to_string(exponent(random));
+        for (int i = 0; i < fraction_digits; ++i)
+            number += static_cast<char>(digit(random));
+        if (n % 3 == 0)
+            number += "e" + std::to_string(exponent(random));
         const double expected = std::strtod(number.c_str(), nullptr);
 
         const ScanResult whole = scan_number(number.data(), number.data() + number.size());
@@ -281,15 +312,18 @@ TEST(ScanNumber, ShortNumbersMatchStrtod) {
         const int count = digit_count(random);
         const int point = static_cast<int>(random() % static_cast<unsigned>(count + 1));
         for (int i = 0; i < count; ++i) {
-            if (i == point) number += '.';
+            if (i == point)
+                number += '.';
             number += static_cast<char>(digit(random));
         }
-        if (n % 4 == 0) number += "e" + std::to_string(exponent(random));
+        if (n % 4 == 0)
+            number += "e" + std::to_string(exponent(random));
         const ScanResult r = scan_number(number.data(), number.data() + number.size());
         const double expected = std::strtod(number.c_str(), nullptr);
         if (r.ptr != number.data() + number.size() || r.value != expected) {
             ADD_FAILURE() << number;
-            if (++mismatches > 10) break;
+            if (++mismatches > 10)
+                break;
         }
     }
     EXPECT_EQ(mismatches, 0);

@@ -92,9 +92,9 @@ struct SummaryNumbers {
 };
 
 inline std::string summary(const SummaryNumbers& n) {
-    return std::string("\n\n Strain Summary \n") +                     //
-           "\n X-axis: max= " + n.x_max + "  min= " + n.x_min +        //
-           "\n 45 deg: max= " + n.d_max + "  min= " + n.d_min +        //
+    return std::string("\n\n Strain Summary \n") +                      //
+           "\n X-axis: max= " + n.x_max + "  min= " + n.x_min +         //
+           "\n 45 deg: max= " + n.d_max + "  min= " + n.d_min +         //
            "\n Y-axis: max= " + n.y_max + "  min= " + n.y_min + "\n" +  //
            "\n max e1    = " + n.e1 + " \n max e2    = " + n.e2 + " \n max shear = " + n.shear +
            " \n";

@@ -41,8 +41,8 @@ TEST(EndToEnd, ExampleRunGivesTheReferenceFileAndSummary) {
     const std::string summary = read_file(fs::path(TERVALIN_EXAMPLES) / "expected_summary.txt");
     ASSERT_FALSE(summary.empty());
     EXPECT_EQ(result.out, kIntro + kChannelQuestions + opened("rosette_x.txt") +
-                              opened("rosette_45.txt") + opened("rosette_y.txt") +
-                              kOutputQuestion + summary + kClosing);
+                              opened("rosette_45.txt") + opened("rosette_y.txt") + kOutputQuestion +
+                              summary + kClosing);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_status, kNoConsoleStatus);
     EXPECT_EQ(folder.read("strains.txt"),
@@ -120,8 +120,7 @@ TEST(EndToEnd, RowsPastTheMillionthAreNeitherReadNorWritten) {
     const std::string file = folder.read("out.txt");
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1'000'000);
     // The last line is row 999,999: time 999999, strains 1000099 on every gauge.
-    EXPECT_TRUE(file.ends_with(
-        "9.9999900e+005  1.0000990e+006  1.0000990e+006  0.0000000e+000\n"));
+    EXPECT_TRUE(file.ends_with("9.9999900e+005  1.0000990e+006  1.0000990e+006  0.0000000e+000\n"));
 }
 
 // A full disk is reported, never passed off as a finished run.

@@ -126,8 +126,7 @@ public:
     // In a new session whose controlling terminal is the pty's slave. Standard
     // input comes from /dev/null when asked, to show the key is read from the
     // terminal itself.
-    static Probe start_on(const Pty& pty, bool null_input = false,
-                          const char* program = kProbePath,
+    static Probe start_on(const Pty& pty, bool null_input = false, const char* program = kProbePath,
                           const char* input_file = nullptr) noexcept {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -243,7 +242,9 @@ std::string describe(std::optional<int> status) {
     if (WIFEXITED(*status)) {
         const int code = WEXITSTATUS(*status);
         return "exited with " + std::to_string(code) +
-               (code == 127 ? " (could not run the probe)" : code == 126 ? " (no pty)" : "");
+               (code == 127   ? " (could not run the probe)"
+                : code == 126 ? " (no pty)"
+                              : "");
     }
     if (WIFSIGNALED(*status)) {
         return "ended by signal " + std::to_string(WTERMSIG(*status));
@@ -255,15 +256,16 @@ testing::AssertionResult exited_with(std::optional<int> status, int code) {
     if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == code) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "expected exit status " << code << ", " << describe(status);
+    return testing::AssertionFailure()
+           << "expected exit status " << code << ", " << describe(status);
 }
 
 testing::AssertionResult ended_by(std::optional<int> status, int signal_number) {
     if (status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "expected signal " << signal_number << ", "
-                                       << describe(status);
+    return testing::AssertionFailure()
+           << "expected signal " << signal_number << ", " << describe(status);
 }
 
 // The flags raw mode changes, and the read timing it sets.
@@ -313,48 +315,32 @@ TEST_P(KeyWait, ReturnsTheKeyCodeAndRestoresTheTerminal) {
 // last byte, Alt as a leading Esc) and the Linux console (`ESC [ [ A..E`).
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyWait,
-    testing::Values(KeyCase{"Letter", "q", 113},
-                    KeyCase{"Enter", "\r", 13},
-                    KeyCase{"CtrlC", "\x03", 3},
-                    KeyCase{"Tab", "\t", 9},
-                    KeyCase{"Utf8FirstByte", "\xc3\xa9", 0xC3},  // é
-                    KeyCase{"LoneEscape", "\x1b", 27},
-                    KeyCase{"BackspaceAsErase", "\x7f", 8},
-                    KeyCase{"BackspaceAsCtrlH", "\b", 8},
-                    KeyCase{"Up", "\x1b[A", 224},
-                    KeyCase{"Home", "\x1b[H", 224},
-                    KeyCase{"EndApplicationMode", "\x1bOF", 224},
-                    KeyCase{"Delete", "\x1b[3~", 224},
-                    KeyCase{"PageDown", "\x1b[6~", 224},
-                    KeyCase{"HomeRxvt", "\x1b[7~", 224},
-                    KeyCase{"CtrlRight", "\x1b[1;5C", 224},
-                    KeyCase{"CtrlDelete", "\x1b[3;5~", 224},
-                    KeyCase{"F1", "\x1bOP", 0},
-                    KeyCase{"F1Rxvt", "\x1b[11~", 0},
-                    KeyCase{"F1Linux", "\x1b[[A", 0},
-                    KeyCase{"F5Linux", "\x1b[[E", 0},
-                    KeyCase{"F10", "\x1b[21~", 0},
-                    KeyCase{"ShiftF1", "\x1b[1;2P", 0},
-                    KeyCase{"ShiftF3Rxvt", "\x1b[25~", 0},
-                    KeyCase{"F11", "\x1b[23~", 224},
-                    KeyCase{"F12", "\x1b[24~", 224},
-                    KeyCase{"ShiftF11", "\x1b[23;2~", 224},
-                    KeyCase{"CtrlShiftAltF12", "\x1b[24;8~", 224},
-                    KeyCase{"ShiftF12Rxvt", "\x1b[24$", 224},
-                    KeyCase{"CtrlF11Rxvt", "\x1b[23^", 224},
-                    KeyCase{"CtrlShiftF12Rxvt", "\x1b[24@", 224},
-                    KeyCase{"AltF12Rxvt", "\x1b\x1b[24~", 224},
-                    KeyCase{"AltUpRxvt", "\x1b\x1b[A", 224},
-                    KeyCase{"AltLetter", "\x1bx", 0},
-                    KeyCase{"AltShiftLetter", "\x1bX", 0},
-                    KeyCase{"AltDigit", "\x1b" "5", 0},
-                    KeyCase{"AltLeftBracket", "\x1b[", 0},
-                    KeyCase{"AltShiftO", "\x1bO", 0},
-                    KeyCase{"AltBackspace", "\x1b\x7f", 0},
-                    KeyCase{"AltEnter", "\x1b\r", 0},
-                    KeyCase{"AltAccentedLetter", "\x1b\xc3\xa9", 0},
-                    KeyCase{"TwoEscapes", "\x1b\x1b", 27},
-                    KeyCase{"UnknownSequenceIsEscape", "\x1b[99~", 27}),
+    testing::Values(
+        KeyCase{"Letter", "q", 113}, KeyCase{"Enter", "\r", 13}, KeyCase{"CtrlC", "\x03", 3},
+        KeyCase{"Tab", "\t", 9}, KeyCase{"Utf8FirstByte", "\xc3\xa9", 0xC3},  // é
+        KeyCase{"LoneEscape", "\x1b", 27}, KeyCase{"BackspaceAsErase", "\x7f", 8},
+        KeyCase{"BackspaceAsCtrlH", "\b", 8}, KeyCase{"Up", "\x1b[A", 224},
+        KeyCase{"Home", "\x1b[H", 224}, KeyCase{"EndApplicationMode", "\x1bOF", 224},
+        KeyCase{"Delete", "\x1b[3~", 224}, KeyCase{"PageDown", "\x1b[6~", 224},
+        KeyCase{"HomeRxvt", "\x1b[7~", 224}, KeyCase{"CtrlRight", "\x1b[1;5C", 224},
+        KeyCase{"CtrlDelete", "\x1b[3;5~", 224}, KeyCase{"F1", "\x1bOP", 0},
+        KeyCase{"F1Rxvt", "\x1b[11~", 0}, KeyCase{"F1Linux", "\x1b[[A", 0},
+        KeyCase{"F5Linux", "\x1b[[E", 0}, KeyCase{"F10", "\x1b[21~", 0},
+        KeyCase{"ShiftF1", "\x1b[1;2P", 0}, KeyCase{"ShiftF3Rxvt", "\x1b[25~", 0},
+        KeyCase{"F11", "\x1b[23~", 224}, KeyCase{"F12", "\x1b[24~", 224},
+        KeyCase{"ShiftF11", "\x1b[23;2~", 224}, KeyCase{"CtrlShiftAltF12", "\x1b[24;8~", 224},
+        KeyCase{"ShiftF12Rxvt", "\x1b[24$", 224}, KeyCase{"CtrlF11Rxvt", "\x1b[23^", 224},
+        KeyCase{"CtrlShiftF12Rxvt", "\x1b[24@", 224}, KeyCase{"AltF12Rxvt", "\x1b\x1b[24~", 224},
+        KeyCase{"AltUpRxvt", "\x1b\x1b[A", 224}, KeyCase{"AltLetter", "\x1bx", 0},
+        KeyCase{"AltShiftLetter", "\x1bX", 0},
+        KeyCase{"AltDigit",
+                "\x1b"
+                "5",
+                0},
+        KeyCase{"AltLeftBracket", "\x1b[", 0}, KeyCase{"AltShiftO", "\x1bO", 0},
+        KeyCase{"AltBackspace", "\x1b\x7f", 0}, KeyCase{"AltEnter", "\x1b\r", 0},
+        KeyCase{"AltAccentedLetter", "\x1b\xc3\xa9", 0}, KeyCase{"TwoEscapes", "\x1b\x1b", 27},
+        KeyCase{"UnknownSequenceIsEscape", "\x1b[99~", 27}),
     [](const testing::TestParamInfo<KeyCase>& key) { return std::string(key.param.name); });
 
 // The whole program: names piped in, the principal strain file written, and
@@ -423,9 +409,12 @@ TEST_P(KeyWaitSignal, EndsTheProcessWithTheTerminalRestored) {
 INSTANTIATE_TEST_SUITE_P(Signals, KeyWaitSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const testing::TestParamInfo<int>& signal_case) {
                              switch (signal_case.param) {
-                             case SIGTERM: return std::string("Sigterm");
-                             case SIGINT: return std::string("Sigint");
-                             default: return std::string("Sighup");
+                                 case SIGTERM:
+                                     return std::string("Sigterm");
+                                 case SIGINT:
+                                     return std::string("Sigint");
+                                 default:
+                                     return std::string("Sighup");
                              }
                          });
 

@@ -37,18 +37,12 @@ struct ModulusCase {
 // hand (Python agrees: 68.9 * 1000 == 68900.0, 12345.0 / 1000 == 12.345).
 TEST(MaterialLaw, ParsesEveryUnitIntoItsStressUnit) {
     const ModulusCase cases[] = {
-        {"200GPa", 200000, StressUnit::mpa},
-        {"70000MPa", 70000, StressUnit::mpa},
-        {"29e6psi", 29000, StressUnit::ksi},
-        {"29000ksi", 29000, StressUnit::ksi},
-        {"29Msi", 29000, StressUnit::ksi},
-        {"68.9GPa", 68900, StressUnit::mpa},
-        {"0.2GPa", 200, StressUnit::mpa},
-        {"193.5e3MPa", 193500, StressUnit::mpa},
-        {"1e-3MPa", 0.001, StressUnit::mpa},
-        {"12345psi", 12.345, StressUnit::ksi},
-        {"2.9E7psi", 29000, StressUnit::ksi},
-        {"10.5Msi", 10500, StressUnit::ksi},
+        {"200GPa", 200000, StressUnit::mpa},  {"70000MPa", 70000, StressUnit::mpa},
+        {"29e6psi", 29000, StressUnit::ksi},  {"29000ksi", 29000, StressUnit::ksi},
+        {"29Msi", 29000, StressUnit::ksi},    {"68.9GPa", 68900, StressUnit::mpa},
+        {"0.2GPa", 200, StressUnit::mpa},     {"193.5e3MPa", 193500, StressUnit::mpa},
+        {"1e-3MPa", 0.001, StressUnit::mpa},  {"12345psi", 12.345, StressUnit::ksi},
+        {"2.9E7psi", 29000, StressUnit::ksi}, {"10.5Msi", 10500, StressUnit::ksi},
         {"30500ksi", 30500, StressUnit::ksi},
     };
     for (const ModulusCase& c : cases) {
@@ -63,12 +57,12 @@ TEST(MaterialLaw, ParsesEveryUnitIntoItsStressUnit) {
 
 TEST(MaterialLaw, RejectsBadModuli) {
     const char* const bad[] = {
-        "",           "200",       "GPa",        "200 GPa",   " 200GPa",  "200GPa ",
-        "+200GPa",    "200gpa",    "200Gpa",     "200GPA",    "200Pa",    "200kPa",
-        "200msi",     "200PSI",    "200GPa2",    "200GPaGPa", "2 00GPa",  "200eGPa",
-        "0x10GPa",    "0GPa",      "-0GPa",      "0.0psi",    "-200GPa",  "-29Msi",
-        "infGPa",     "-infksi",   "nanMPa",     "1e400GPa",  "1e306GPa",  // x1000 overflows
-        "1e-400Msi",  "5e-324psi",  // read as zero, or divided down to zero
+        "",          "200",       "GPa",     "200 GPa",   " 200GPa",  "200GPa ",
+        "+200GPa",   "200gpa",    "200Gpa",  "200GPA",    "200Pa",    "200kPa",
+        "200msi",    "200PSI",    "200GPa2", "200GPaGPa", "2 00GPa",  "200eGPa",
+        "0x10GPa",   "0GPa",      "-0GPa",   "0.0psi",    "-200GPa",  "-29Msi",
+        "infGPa",    "-infksi",   "nanMPa",  "1e400GPa",  "1e306GPa",  // x1000 overflows
+        "1e-400Msi", "5e-324psi",  // read as zero, or divided down to zero
     };
     for (const char* text : bad) {
         EXPECT_FALSE(parse_modulus(text).has_value()) << '"' << text << '"';
@@ -128,15 +122,23 @@ TEST(MaterialLaw, StressesToTheBit) {
         PrincipalStresses expected;
     };
     const Case cases[] = {
-        {{575, -425, 1000}, 200000, 0.3,
+        {{575, -425, 1000},
+         200000,
+         0.3,
          {98.35164835164834, -55.49450549450549, 76.92307692307692, 134.9468894173193}},
-        {{1048.5837703548636, -715.2504370215302, 0}, 29000, 0.29,
+        {{1048.5837703548636, -715.2504370215302, 0},
+         29000,
+         0.29,
          {26.63355515333549, -13.018531679157082, 19.826043416246286, 35.00797350146471}},
         // e1 = e2: equal principal stresses, no shear, von Mises = s1.
-        {{100, 100, 0}, 70000, 0.33,
+        {{100, 100, 0},
+         70000,
+         0.33,
          {10.44776119402985, 10.44776119402985, 0.0, 10.44776119402985}},
         // Both compressive, a negative Poisson's ratio.
-        {{-120.5, -860.25, 739.75}, 10500, -0.25,
+        {{-120.5, -860.25, 739.75},
+         10500,
+         -0.25,
          {1.0591, -9.2974, 5.178249999999999, 9.869661387808602}},
     };
     for (const Case& c : cases) {
@@ -212,11 +214,10 @@ TEST(MaterialLaw, StressesMatchLongDoubleOverManyRows) {
         const long double tau = E / (2 * (1 + nu)) * (static_cast<long double>(e1) - e2) / 1000000;
         const long double von_mises = std::sqrt(s1 * s1 - s1 * s2 + s2 * s2);
         // The reference against two identities of plane stress.
-        const long double scale = k * (std::fabs(static_cast<long double>(e1)) + std::fabs(e2)) /
-                                  1000000;
+        const long double scale =
+            k * (std::fabs(static_cast<long double>(e1)) + std::fabs(e2)) / 1000000;
         ASSERT_LE(std::fabs(tau - (s1 - s2) / 2), 1e-17L * scale);
-        ASSERT_LE(std::fabs(von_mises -
-                            std::sqrt(((s1 - s2) * (s1 - s2) + s1 * s1 + s2 * s2) / 2)),
+        ASSERT_LE(std::fabs(von_mises - std::sqrt(((s1 - s2) * (s1 - s2) + s1 * s1 + s2 * s2) / 2)),
                   1e-17L * scale);
 
         const PrincipalStresses s = plane_stresses({e1, e2, e1 - e2}, modulus, v);
@@ -232,13 +233,14 @@ TEST(MaterialLaw, StressesMatchLongDoubleOverManyRows) {
                 continue;
             }
             worst[j] = std::max(worst[j], errors[j]);
-            ASSERT_LE(errors[j], 1.0) << "stress " << j << ": e1 " << e1 << " e2 " << e2
-                                      << " E " << modulus << " v " << v;
+            ASSERT_LE(errors[j], 1.0) << "stress " << j << ": e1 " << e1 << " e2 " << e2 << " E "
+                                      << modulus << " v " << v;
         }
     }
-    std::printf("%d rows: worst errors as parts of their allowances: s1 %.3g, s2 %.3g, "
-                "tau_max %.3g, von Mises %.3g\n",
-                kRows, worst[0], worst[1], worst[2], worst[3]);
+    std::printf(
+        "%d rows: worst errors as parts of their allowances: s1 %.3g, s2 %.3g, "
+        "tau_max %.3g, von Mises %.3g\n",
+        kRows, worst[0], worst[1], worst[2], worst[3]);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(FormatE14_7, KnownValues) {
         {1e22, "1.0000000e+022"},
         {0.0, "0.0000000e+000"},
         {-0.0, "-0.0000000e+000"},
-        {5e-324, "4.9406565e-324"},                  // 17 digits 4.9406564584124654
+        {5e-324, "4.9406565e-324"},                   // 17 digits 4.9406564584124654
         {2.2250738585072009e-308, "2.2250739e-308"},  // largest subnormal
         {DBL_MIN, "2.2250739e-308"},                  // 17 digits 2.2250738585072014
         {DBL_MAX, "1.7976931e+308"},                  // 17 digits 1.7976931348623157
@@ -90,19 +90,19 @@ TEST(FormatG8_4, KnownValues) {
         {0.0001234, "0.0001234"},
         {-1e90, " -1e+090"},
         {1e90, "  1e+090"},
-        {12.125, "   12.13"},     // exact half: up in magnitude
+        {12.125, "   12.13"},  // exact half: up in magnitude
         {-12.125, "  -12.13"},
-        {10.045, "   10.05"},     // just below the half, but its 17 digits are 1.0045000000000000
-        {9999.5, "  1e+004"},     // carry past 9999 leaves the plain range
+        {10.045, "   10.05"},  // just below the half, but its 17 digits are 1.0045000000000000
+        {9999.5, "  1e+004"},  // carry past 9999 leaves the plain range
         {9999.4, "    9999"},
-        {999.95, "    1000"},     // carry to exponent 3 stays plain
+        {999.95, "    1000"},  // carry to exponent 3 stays plain
         {0.0001, "  0.0001"},
         {0.00009999, "9.999e-005"},
         {0.00099995, "   0.001"},  // carry from exponent -4 to -3
         {9.9995, "   9.999"},      // 17 digits 9.9994999999999994: rounds down
         {1.0, "       1"},
         {100.0, "     100"},
-        {1.5e-7, "1.5e-007"},      // 17 digits 1.4999999999999999e-07
+        {1.5e-7, "1.5e-007"},  // 17 digits 1.4999999999999999e-07
         {5e-324, "4.941e-324"},
         {DBL_MIN, "2.225e-308"},
         {DBL_MAX, "1.798e+308"},
@@ -127,8 +127,8 @@ TEST(FormatShortest, KnownValues) {
         {-715.2504370215302, "-715.2504370215302"},
         {100.0, "100"},
         {123456.0, "123456"},
-        {100000.0, "1e+05"},                  // "100000" is one longer
-        {0.001, "0.001"},                     // "1e-03" as long: plain
+        {100000.0, "1e+05"},  // "100000" is one longer
+        {0.001, "0.001"},     // "1e-03" as long: plain
         {0.0001, "1e-04"},
         {1e22, "1e+22"},
         {-0.0, "-0"},
@@ -138,13 +138,13 @@ TEST(FormatShortest, KnownValues) {
         {1.0, "1"},
         {-2.5, "-2.5"},
         {0.3, "0.3"},
-        {1.0 / 3.0, "0.3333333333333333"},     // 16 digits suffice
-        {0.1 + 0.2, "0.30000000000000004"},    // 17 needed
+        {1.0 / 3.0, "0.3333333333333333"},   // 16 digits suffice
+        {0.1 + 0.2, "0.30000000000000004"},  // 17 needed
         {1e-7, "1e-07"},
         {1.5e-7, "1.5e-07"},
         {98.35164835164834, "98.35164835164834"},
         {1234567.0, "1234567"},
-        {12345e3, "12345000"},                 // "1.2345e+07" is longer
+        {12345e3, "12345000"},  // "1.2345e+07" is longer
         // Plain, 21 characters against 22, and then the nearest 21 characters:
         // the value's exact integer digits.
         {1.2345678901234568e20, "123456789012345683968"},
@@ -306,8 +306,7 @@ std::vector<double> differential_values() {
     std::uniform_int_distribution<std::int64_t> reading(-10'000'000, 10'000'000);
     std::uniform_int_distribution<int> decimals(0, 7);
     for (int i = 0; i < 300'000; ++i) {
-        values.push_back(static_cast<double>(reading(random)) /
-                         std::pow(10.0, decimals(random)));
+        values.push_back(static_cast<double>(reading(random)) / std::pow(10.0, decimals(random)));
     }
 
     std::uniform_real_distribution<double> log_magnitude(-40.0, 40.0);
@@ -323,8 +322,8 @@ std::vector<double> differential_values() {
     std::uniform_int_distribution<int> power(-30, 30);
     for (int i = 0; i < 100'000; ++i) {
         const bool short_form = i % 2 == 0;
-        const std::uint64_t lead = short_form ? 1'000 + random() % 9'000
-                                              : 10'000'000 + random() % 90'000'000;
+        const std::uint64_t lead =
+            short_form ? 1'000 + random() % 9'000 : 10'000'000 + random() % 90'000'000;
         char text[48];
         std::snprintf(text, sizeof text, "%llu5e%d", static_cast<unsigned long long>(lead),
                       power(random));

@@ -13,9 +13,9 @@
 namespace tervalin::testing {
 
 struct ProgramRun {
-    std::string out;           // everything written to standard output
-    std::string err;           // everything written to standard error
-    int exit_status = -1;      // 0-255, or -1 when ended by a signal or the time limit
+    std::string out;       // everything written to standard output
+    std::string err;       // everything written to standard error
+    int exit_status = -1;  // 0-255, or -1 when ended by a signal or the time limit
     // Peak resident memory of the process. Linux counts the test process's own
     // memory at the fork in it too: free large buffers before a run that
     // checks this figure.
@@ -24,10 +24,10 @@ struct ProgramRun {
 
 // How to start the program beyond its folder and standard input.
 struct ProgramStart {
-    std::vector<std::string> arguments;               // after the program's name
-    std::optional<long> file_size_limit_bytes;        // RLIMIT_FSIZE of the process
-    bool close_standard_output = false;               // start with standard output already closed
-    int seconds = 60;                                 // killed after this long
+    std::vector<std::string> arguments;         // after the program's name
+    std::optional<long> file_size_limit_bytes;  // RLIMIT_FSIZE of the process
+    bool close_standard_output = false;         // start with standard output already closed
+    int seconds = 60;                           // killed after this long
 };
 
 // Starts `program` in `folder`, feeds it `input` and then closes its standard

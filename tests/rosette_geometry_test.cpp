@@ -100,14 +100,13 @@ TEST(RosetteGeometry, DeltaSolverToTheBit) {
     const Case cases[] = {
         {{1000, 0, -500}, 1048.5837703548634, -715.2504370215302, 1763.8342073763936},
         {{123.25, -40.5, 7.75}, 127.32904507404088, -66.99571174070753, 194.3247568147484},
-        {{-1e-9, 3e-9, 2e-9}, 3.73703418364266e-09, -1.0703675169759931e-09,
-         4.807401700618653e-09},
+        {{-1e-9, 3e-9, 2e-9}, 3.73703418364266e-09, -1.0703675169759931e-09, 4.807401700618653e-09},
         {{250, 250, -250}, 416.66666666666674, -250.00000000000003, 666.6666666666667},
         {{0.1, 0.1, 0.1}, 0.1, 0.1, 0.0},
     };
     for (const Case& c : cases) {
-        const PrincipalStrains r = solve_rosette(RosetteLayout::delta, c.gauges.g0, c.gauges.g1,
-                                                 c.gauges.g2);
+        const PrincipalStrains r =
+            solve_rosette(RosetteLayout::delta, c.gauges.g0, c.gauges.g1, c.gauges.g2);
         EXPECT_EQ(r.e1, c.e1) << c.gauges.g0 << ' ' << c.gauges.g1 << ' ' << c.gauges.g2;
         EXPECT_EQ(r.e2, c.e2) << c.gauges.g0 << ' ' << c.gauges.g1 << ' ' << c.gauges.g2;
         EXPECT_EQ(r.shear, c.shear) << c.gauges.g0 << ' ' << c.gauges.g1 << ' ' << c.gauges.g2;
@@ -143,15 +142,15 @@ void expect_angles(RosetteLayout layout, const AngleCase* first, const AngleCase
 TEST(RosetteGeometry, RectangularAngleInEveryQuadrantAndOnEveryAxis) {
     const AngleCase cases[] = {
         // x,   d,   y        n,    t     angle
-        {{100, 50, 0}, 0, true},          //   0,  100   t axis, positive
-        {{100, 100, 0}, 22.5, false},     // 100,  100   first quadrant
-        {{400, 350, 0}, 18.434948822922011, false},  // 300, 400: atan(3/4) / 2
-        {{0, 50, 0}, 45, true},           // 100,    0   n axis, positive
-        {{0, 100, 100}, 67.5, false},     // 100, -100   second quadrant
-        {{0, 50, 100}, 90, true},         //   0, -100   t axis, negative
-        {{0, 0, 100}, -67.5, false},      // -100, -100  third quadrant
-        {{0, -50, 0}, -45, true},         // -100,   0   n axis, negative
-        {{100, 0, 0}, -22.5, false},      // -100, 100   fourth quadrant
+        {{100, 50, 0}, 0, true},                          //   0,  100   t axis, positive
+        {{100, 100, 0}, 22.5, false},                     // 100,  100   first quadrant
+        {{400, 350, 0}, 18.434948822922011, false},       // 300, 400: atan(3/4) / 2
+        {{0, 50, 0}, 45, true},                           // 100,    0   n axis, positive
+        {{0, 100, 100}, 67.5, false},                     // 100, -100   second quadrant
+        {{0, 50, 100}, 90, true},                         //   0, -100   t axis, negative
+        {{0, 0, 100}, -67.5, false},                      // -100, -100  third quadrant
+        {{0, -50, 0}, -45, true},                         // -100,   0   n axis, negative
+        {{100, 0, 0}, -22.5, false},                      // -100, 100   fourth quadrant
         {{475, -225, -325}, -18.434948822922011, false},  // -600, 800
     };
     expect_angles(RosetteLayout::rectangular, std::begin(cases), std::end(cases));
@@ -162,15 +161,15 @@ TEST(RosetteGeometry, RectangularAngleInEveryQuadrantAndOnEveryAxis) {
 TEST(RosetteGeometry, DeltaAngleInEveryQuadrantAndOnEveryAxis) {
     const AngleCase cases[] = {
         // a,    b,    c           n,           t     angle
-        {{300, 0, 0}, 0, true},            //  0,           600   t axis, positive
-        {{100, 100, 0}, 30, false},        //  100 sqrt(3), 100   first quadrant
-        {{0, 100, -100}, 45, true},        //  200 sqrt(3),   0   n axis, positive
-        {{-100, 100, 0}, 75, false},       //  100 sqrt(3), -300  second quadrant
-        {{-100, 200, 200}, 90, true},      //  0,          -600   t axis, negative
-        {{-1, -0.0, 0.0}, 90, true},       // -0,            -2   atan2 = -pi, shown as 90
-        {{-100, 0, 100}, -75, false},      // -100 sqrt(3), -300  third quadrant
-        {{0, -100, 100}, -45, true},       // -200 sqrt(3),   0   n axis, negative
-        {{100, 0, 100}, -30, false},       // -100 sqrt(3),  100  fourth quadrant
+        {{300, 0, 0}, 0, true},        //  0,           600   t axis, positive
+        {{100, 100, 0}, 30, false},    //  100 sqrt(3), 100   first quadrant
+        {{0, 100, -100}, 45, true},    //  200 sqrt(3),   0   n axis, positive
+        {{-100, 100, 0}, 75, false},   //  100 sqrt(3), -300  second quadrant
+        {{-100, 200, 200}, 90, true},  //  0,          -600   t axis, negative
+        {{-1, -0.0, 0.0}, 90, true},   // -0,            -2   atan2 = -pi, shown as 90
+        {{-100, 0, 100}, -75, false},  // -100 sqrt(3), -300  third quadrant
+        {{0, -100, 100}, -45, true},   // -200 sqrt(3),   0   n axis, negative
+        {{100, 0, 100}, -30, false},   // -100 sqrt(3),  100  fourth quadrant
     };
     expect_angles(RosetteLayout::delta, std::begin(cases), std::end(cases));
 }
@@ -180,7 +179,7 @@ TEST(RosetteGeometry, DeltaAngleInEveryQuadrantAndOnEveryAxis) {
 // double. Both layouts must recover the state.
 TEST(RosetteGeometry, BothLayoutsRecoverAKnownPrincipalState) {
     const long double pi = std::numbers::pi_v<long double>;
-    const double angles[] = {-89.5, -75, -60, -45, -30, -12.5, -0.25, 0,    0.25,
+    const double angles[] = {-89.5, -75, -60, -45, -30, -12.5, -0.25, 0, 0.25,
                              10,    30,  45,  50,  60,  75,    89.5,  90};
     struct State {
         double e1, e2;
@@ -191,8 +190,7 @@ TEST(RosetteGeometry, BothLayoutsRecoverAKnownPrincipalState) {
             const auto strain_at = [&](double phi) {
                 const long double mean = (static_cast<long double>(state.e1) + state.e2) / 2;
                 const long double radius = (static_cast<long double>(state.e1) - state.e2) / 2;
-                return static_cast<double>(mean +
-                                           radius * std::cos(2 * (phi - angle) * pi / 180));
+                return static_cast<double>(mean + radius * std::cos(2 * (phi - angle) * pi / 180));
             };
             const double scale = std::fabs(state.e1) + std::fabs(state.e2);
             const double shear = state.e1 - state.e2;
@@ -212,8 +210,7 @@ TEST(RosetteGeometry, BothLayoutsRecoverAKnownPrincipalState) {
                 const PrincipalStrains r = solve_rosette(l.layout, g0, g1, g2);
                 const double found = principal_angle(l.layout, g0, g1, g2);
                 const std::string where = std::string(rosette_layout_name(l.layout)) + " e1 " +
-                                          std::to_string(state.e1) + " at " +
-                                          std::to_string(angle);
+                                          std::to_string(state.e1) + " at " + std::to_string(angle);
                 EXPECT_NEAR(r.e1, state.e1, strain_tolerance) << where;
                 EXPECT_NEAR(r.e2, state.e2, strain_tolerance) << where;
                 EXPECT_NEAR(axis_difference(found, angle), 0.0, angle_tolerance) << where;
@@ -352,8 +349,8 @@ TEST(RosetteGeometry, DeltaMatchesLongDoubleOverManyRows) {
         ASSERT_LE(std::fabs((mean - spread) - e2), 1e-17L * m);
 
         const PrincipalStrains r = solve_delta_rosette(row.g0, row.g1, row.g2);
-        const double strain_error = static_cast<double>(
-            std::fmax(std::fabs(r.e1 - e1), std::fabs(r.e2 - e2)) / m);
+        const double strain_error =
+            static_cast<double>(std::fmax(std::fabs(r.e1 - e1), std::fabs(r.e2 - e2)) / m);
         const double shear_error = static_cast<double>(std::fabs(r.shear - (e1 - e2)) / m);
         worst_strain = std::fmax(worst_strain, std::fmax(strain_error, shear_error));
         ASSERT_LE(strain_error, 1e-14) << row.g0 << ' ' << row.g1 << ' ' << row.g2;
@@ -365,15 +362,15 @@ TEST(RosetteGeometry, DeltaMatchesLongDoubleOverManyRows) {
             const double angle = principal_angle_delta(row.g0, row.g1, row.g2);
             const double allowed =
                 static_cast<double>(1e-14L * m / (e1 - e2) * 180 / std::numbers::pi_v<long double>);
-            const double error =
-                std::fabs(axis_difference(angle, static_cast<double>(reference)));
+            const double error = std::fabs(axis_difference(angle, static_cast<double>(reference)));
             worst_angle = std::fmax(worst_angle, error / allowed);
             ASSERT_LE(error, allowed) << row.g0 << ' ' << row.g1 << ' ' << row.g2;
         }
     }
-    std::printf("%d rows: worst strain error %.3g M (allowed 1e-14 M), worst angle error "
-                "%.3g of its allowance\n",
-                kRows, worst_strain, worst_angle);
+    std::printf(
+        "%d rows: worst strain error %.3g M (allowed 1e-14 M), worst angle error "
+        "%.3g of its allowance\n",
+        kRows, worst_strain, worst_angle);
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ struct SolverCase {
 TEST(RosetteSolver, WorkedExamplesToTheBit) {
     const SolverCase cases[] = {
         // x,     d,    y,    e1,                  e2,                   shear
-        {100, 50, 0, 100, 0, 100},  // uniaxial strain along X
-        {0, 50, 0, 50, -50, 100},   // pure shear
-        {0, -50, 0, 50, -50, 100},  // pure shear of the other sense
+        {100, 50, 0, 100, 0, 100},         // uniaxial strain along X
+        {0, 50, 0, 50, -50, 100},          // pure shear
+        {0, -50, 0, 50, -50, 100},         // pure shear of the other sense
         {300, 100, -100, 300, -100, 400},  // principal axes along X and Y
         {-200, -50, 100, 100, -200, 300},
         {400, 300, 0, 423.60679774997897, -23.606797749978966, 447.21359549995793},
-        {7, 7, 7, 7, 7, 0},    // equal strains: zero discriminant
+        {7, 7, 7, 7, 7, 0},  // equal strains: zero discriminant
         {-3, -3, -3, -3, -3, 0},
     };
     for (const SolverCase& c : cases) {
@@ -37,8 +37,8 @@ TEST(RosetteSolver, NegativeDiscriminantFromRoundingGivesTheMeanStrain) {
     const SolverCase cases[] = {
         // x,                   d,   y,                    e1 = e2 = s / 2
         {0.09999999999999996, 0.1, 0.1, 0.09999999999999998, 0.09999999999999998, 0},
-        {0.10000000000000003, 0.1, 0.10000000000000005, 0.10000000000000003,
-         0.10000000000000003, 0},
+        {0.10000000000000003, 0.1, 0.10000000000000005, 0.10000000000000003, 0.10000000000000003,
+         0},
     };
     for (const SolverCase& c : cases) {
         const PrincipalStrains r = solve_principal_strains(c.x, c.d, c.y);

@@ -56,8 +56,8 @@ bool well_formed_xml(const std::filesystem::path& file) {
     if (xmllint) {
         return command_works("xmllint --noout " + quoted);
     }
-    return command_works("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " +
-                         quoted);
+    return command_works(
+        "python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + quoted);
 }
 
 struct Rgb {
@@ -74,7 +74,8 @@ struct Image {
 
     [[nodiscard]] Rgb at(int x, int y) const {
         const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)) * 4;
+                               static_cast<std::size_t>(x)) *
+                              4;
         // Composite over white, as a viewer shows it.
         const int a = rgba[i + 3];
         auto over = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
@@ -121,11 +122,13 @@ std::optional<Image> decode_png(const std::string& bytes) {
         }
         at += 12 + length;
     }
-    const std::size_t stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
+    const std::size_t stride =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
     std::vector<std::uint8_t> raw((stride + 1) * static_cast<std::size_t>(image.height));
     uLongf raw_size = static_cast<uLongf>(raw.size());
-    if (channels == 0 || uncompress(raw.data(), &raw_size, compressed.data(),
-                                    static_cast<uLong>(compressed.size())) != Z_OK ||
+    if (channels == 0 ||
+        uncompress(raw.data(), &raw_size, compressed.data(),
+                   static_cast<uLong>(compressed.size())) != Z_OK ||
         raw_size != raw.size()) {
         return std::nullopt;
     }
@@ -142,21 +145,35 @@ std::optional<Image> decode_png(const std::string& bytes) {
             const int c = i >= step && up != nullptr ? up[i - step] : 0;
             int predicted = 0;
             switch (filter) {
-                case 0: predicted = 0; break;
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
-                case 4: predicted = paeth(a, b, c); break;
-                default: return std::nullopt;
+                case 0:
+                    predicted = 0;
+                    break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
+                case 4:
+                    predicted = paeth(a, b, c);
+                    break;
+                default:
+                    return std::nullopt;
             }
             row[i] = static_cast<std::uint8_t>((in[i] + predicted) & 0xFF);
         }
     }
-    image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
-    for (std::size_t p = 0; p < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height); ++p) {
+    image.rgba.resize(static_cast<std::size_t>(image.width) *
+                      static_cast<std::size_t>(image.height) * 4);
+    for (std::size_t p = 0;
+         p < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height); ++p) {
         for (std::size_t k = 0; k < 4; ++k) {
-            image.rgba[p * 4 + k] =
-                k < static_cast<std::size_t>(channels) ? pixels[p * static_cast<std::size_t>(channels) + k] : 255;
+            image.rgba[p * 4 + k] = k < static_cast<std::size_t>(channels)
+                                        ? pixels[p * static_cast<std::size_t>(channels) + k]
+                                        : 255;
         }
     }
     return image;
@@ -238,10 +255,7 @@ TEST(TimeBuckets, DocumentedMerges) {
         double origin, width;
     } const steps[] = {
         {0.0, 0.0, 0.0},  // one time: no width yet
-        {1.0, -0.125, 0.25},
-        {2.0, -0.125, 0.5},
-        {9.0, -0.125, 2.0},
-        {-3.0, -16.125, 4.0},
+        {1.0, -0.125, 0.25}, {2.0, -0.125, 0.5}, {9.0, -0.125, 2.0}, {-3.0, -16.125, 4.0},
     };
     TimeBuckets buckets(1, 8);
     for (const Step& step : steps) {
@@ -325,9 +339,12 @@ TEST(TimeBuckets, MergesKeepEveryBucketsExtremes) {
         }
         for (std::size_t b = 0; b < count; ++b) {
             for (std::size_t s = 0; s < 2; ++s) {
-                EXPECT_EQ(buckets.at(s, b).min, expected[b * 2 + s].min) << c.what << " bucket " << b;
-                EXPECT_EQ(buckets.at(s, b).max, expected[b * 2 + s].max) << c.what << " bucket " << b;
-                EXPECT_EQ(buckets.at(s, b).gap, expected[b * 2 + s].gap) << c.what << " bucket " << b;
+                EXPECT_EQ(buckets.at(s, b).min, expected[b * 2 + s].min)
+                    << c.what << " bucket " << b;
+                EXPECT_EQ(buckets.at(s, b).max, expected[b * 2 + s].max)
+                    << c.what << " bucket " << b;
+                EXPECT_EQ(buckets.at(s, b).gap, expected[b * 2 + s].gap)
+                    << c.what << " bucket " << b;
             }
         }
         // The range never grows far past what the rows need.
@@ -423,14 +440,15 @@ TEST(ChartAxes, TickTexts) {
         int mantissa, exponent;
         const char* text;
     } const cases[] = {
-        {-7, 2, -1, "-1.4"}, {3, 5, 8, "1.5e+09"}, {0, 5, -3, "0"},     {1, 1, -6, "0.000001"},
-        {1, 1, -7, "1e-07"}, {4, 5, 5, "2000000"}, {2, 5, 6, "1e+07"},   {-3, 2, -3, "-0.006"},
+        {-7, 2, -1, "-1.4"}, {3, 5, 8, "1.5e+09"},  {0, 5, -3, "0"},    {1, 1, -6, "0.000001"},
+        {1, 1, -7, "1e-07"}, {4, 5, 5, "2000000"},  {2, 5, 6, "1e+07"}, {-3, 2, -3, "-0.006"},
         {11, 2, 0, "22"},    {7, 1, 300, "7e+300"}, {25, 2, -2, "0.5"}, {-1, 5, -320, "-5e-320"},
     };
     for (const auto& c : cases) {
         std::array<char, kTickTextSize> out{};
         const std::size_t length = format_tick(c.k, c.mantissa, c.exponent, out.data());
-        EXPECT_EQ(std::string(out.data(), length), c.text) << c.k << " " << c.mantissa << " " << c.exponent;
+        EXPECT_EQ(std::string(out.data(), length), c.text)
+            << c.k << " " << c.mantissa << " " << c.exponent;
     }
 }
 
@@ -441,7 +459,11 @@ TEST(ChartText, EscapesReplacesAndCuts) {
         std::string out;
     } const cases[] = {
         {"x<1 & \"d\"", 20, "x&lt;1 &amp; &quot;d&quot;"},
-        {"a\xFF" "b", 20, "a\xEF\xBF\xBD" "b"},
+        {"a\xFF"
+         "b",
+         20,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"abcdef", 4, "abc\xE2\x80\xA6"},
         {"abcd", 4, "abcd"},
         {"it's > 0", 20, "it&apos;s &gt; 0"},
@@ -450,7 +472,9 @@ TEST(ChartText, EscapesReplacesAndCuts) {
         {"\xE2\x82", 20, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xED\xA0\x80", 20, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xC0\xAF", 20, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {std::string("a\0b\x1b", 4), 20, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {std::string("a\0b\x1b", 4), 20,
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
         {"\xF0\x9F\x93\x88 ok", 20, "\xF0\x9F\x93\x88 ok"},
         {"\xEF\xBF\xBE", 20, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
@@ -464,11 +488,8 @@ TEST(ChartLayout, DocumentedPlotBoxes) {
         std::size_t panel, count;
         PlotBox box;
     } const cases[] = {
-        {0, 1, {90, 72, 1180, 636}},
-        {0, 3, {90, 72, 1180, 236}},
-        {1, 3, {90, 272, 1180, 436}},
-        {2, 3, {90, 472, 1180, 636}},
-        {1, 2, {90, 372, 1180, 636}},
+        {0, 1, {90, 72, 1180, 636}},  {0, 3, {90, 72, 1180, 236}},  {1, 3, {90, 272, 1180, 436}},
+        {2, 3, {90, 472, 1180, 636}}, {1, 2, {90, 372, 1180, 636}},
     };
     for (const auto& c : cases) {
         const PlotBox box = plot_box(c.panel, c.count);
@@ -617,7 +638,8 @@ TEST(StrainChartPicture, NotFiniteValueLeavesAGap) {
     const PlotBox box = plot_box(0, 1);
     const int gap_x = column_at(1.0, 0.0, 2.0, box);
     EXPECT_TRUE(rows_in_colour(*image, gap_x, box, kBlue).empty());
-    EXPECT_FALSE(rows_in_colour(*image, gap_x, box, kVermillion).empty()) << "the other series runs on";
+    EXPECT_FALSE(rows_in_colour(*image, gap_x, box, kVermillion).empty())
+        << "the other series runs on";
     for (const int x : {gap_x - 2, gap_x + 2, box.left + 1, box.right - 2}) {
         EXPECT_FALSE(rows_in_colour(*image, x, box, kBlue).empty()) << "column " << x;
     }
@@ -628,7 +650,7 @@ TEST(StrainChartPicture, NoRowsSaysSo) {
         GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
     }
     const StrainChart chart("empty & <odd> \xFF name", {{"Strain (\xC2\xB5\xCE\xB5)", {"e1"}},
-                                                       {"Stress (MPa)", {"s1", "s2"}}});
+                                                        {"Stress (MPa)", {"s1", "s2"}}});
     const TempFolder folder;
     const std::optional<Image> image = render(chart, folder);
     ASSERT_TRUE(image.has_value());
@@ -682,11 +704,7 @@ TEST(StrainChartPicture, OddTimesStillRender) {
     }
     const double big = std::numeric_limits<double>::max();
     const std::vector<std::vector<double>> sequences = {
-        {3.0},
-        {3.0, 3.0, 3.0},
-        {kNaN, kInf},
-        {-big, big, 0.0, -1.0},
-        {10.0, 9.0, 8.0, -5.0, 1e12},
+        {3.0}, {3.0, 3.0, 3.0}, {kNaN, kInf}, {-big, big, 0.0, -1.0}, {10.0, 9.0, 8.0, -5.0, 1e12},
     };
     for (const std::vector<double>& times : sequences) {
         StrainChart chart("odd", {{"q", {"a", "b"}}, {"r", {"c"}}, {"s", {"d"}}});
@@ -694,7 +712,8 @@ TEST(StrainChartPicture, OddTimesStillRender) {
             chart.add_row(t, std::array<double, 4>{t, -big, kInf, 1.0});
         }
         const TempFolder folder;
-        EXPECT_TRUE(render(chart, folder).has_value()) << times.size() << " times from " << times[0];
+        EXPECT_TRUE(render(chart, folder).has_value())
+            << times.size() << " times from " << times[0];
     }
 }
 

@@ -130,8 +130,8 @@ std::vector<SampleRow> read_as_channel_files(const std::vector<std::array<std::s
 // The numbers of every fixture: time, X, 45 degree, Y, as the files spell
 // them (with a point; the decimal comma export spells them with a comma).
 const std::vector<std::array<std::string, 4>> kFixtureData = {
-    {"0.000", "12.5", "5.5", "-1.0"},     {"0.001", "13.75", "6.0", "-2.5"},
-    {"0.002", "-3.25", "7.25", "3.333"},  {"0.003", "1.5e2", "-8.5", "4.0"},
+    {"0.000", "12.5", "5.5", "-1.0"},    {"0.001", "13.75", "6.0", "-2.5"},
+    {"0.002", "-3.25", "7.25", "3.333"}, {"0.003", "1.5e2", "-8.5", "4.0"},
     {"0.004", "0.125", "9.0", "5.5e-1"}, {"0.005", "-0.001", "10.125", "6.25"},
 };
 
@@ -142,9 +142,7 @@ struct ExportCase {
     std::size_t first_data_line;
 };
 
-std::string fixture(const char* name) {
-    return std::string(TERVALIN_TABLE_FIXTURES) + "/" + name;
-}
+std::string fixture(const char* name) { return std::string(TERVALIN_TABLE_FIXTURES) + "/" + name; }
 
 TEST(TableReader, ExportsGiveTheRowsOfTheSameDataAsChannelFiles) {
     TableOptions semicolon = columns("Zeit", "Dehnung X", "Dehnung D", "Dehnung Y");
@@ -269,7 +267,9 @@ TEST(TableReader, ColumnsThatCannotBeFoundAreOpenErrors) {
          "\"x\", \"d\", \"y\""},
         {"column zero", "0,1,2,3\n", columns("0", "1", "2", "3"), TableOpenStatus::zero_column,
          "column 0 is not a column of t.csv: columns count from 1"},
-        {"two columns of a channel file", "0.000 12.5\n0.001 13\n", {},
+        {"two columns of a channel file",
+         "0.000 12.5\n0.001 13\n",
+         {},
          TableOpenStatus::past_last_column,
          "column 3 is past the last column of t.csv, whose data has 2 columns"},
     };
@@ -294,30 +294,73 @@ struct StopCase {
 
 TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
     const StopCase cases[] = {
-        {"text cell in the middle", "t,x,d,y\n0,1,2,3\n1,1,2,3\n2,abc,2,3\n3,1,2,3\n", {}, 2,
-         TableStopReason::not_a_number, 4, 2,
+        {"text cell in the middle",
+         "t,x,d,y\n0,1,2,3\n1,1,2,3\n2,abc,2,3\n3,1,2,3\n",
+         {},
+         2,
+         TableStopReason::not_a_number,
+         4,
+         2,
          "data from line 4 of t.csv was not used: column 2 holds \"abc\", not a number"},
-        {"empty cell", "0;1;2;3\n1;;2;3\n", {}, 1, TableStopReason::empty_cell, 2, 2,
+        {"empty cell",
+         "0;1;2;3\n1;;2;3\n",
+         {},
+         1,
+         TableStopReason::empty_cell,
+         2,
+         2,
          "data from line 2 of t.csv was not used: column 2 holds an empty cell, not a number"},
-        {"quoted empty cell", "0,1,2,3\n1,2,3,\"\"\n", {}, 1, TableStopReason::empty_cell, 2, 4,
+        {"quoted empty cell",
+         "0,1,2,3\n1,2,3,\"\"\n",
+         {},
+         1,
+         TableStopReason::empty_cell,
+         2,
+         4,
          "data from line 2 of t.csv was not used: column 4 holds an empty cell, not a number"},
-        {"too few columns", "0\t1\t2\t3\n1\t2\t3\n", {}, 1, TableStopReason::too_few_fields, 2, 4,
+        {"too few columns",
+         "0\t1\t2\t3\n1\t2\t3\n",
+         {},
+         1,
+         TableStopReason::too_few_fields,
+         2,
+         4,
          "data from line 2 of t.csv was not used: the line has 3 columns, too few for column 4"},
         {"too few for a column far right", "0,1,2,3,4,5\n1,2\n", columns("1", "2", "6", "6"), 1,
          TableStopReason::too_few_fields, 2, 6,
          "data from line 2 of t.csv was not used: the line has 2 columns, too few for column 6"},
-        {"a second header", "a b c d\n0 1 2 3\na b c d\n0 1 2 3\n", {}, 1,
-         TableStopReason::not_a_number, 3, 1,
+        {"a second header",
+         "a b c d\n0 1 2 3\na b c d\n0 1 2 3\n",
+         {},
+         1,
+         TableStopReason::not_a_number,
+         3,
+         1,
          "data from line 3 of t.csv was not used: column 1 holds \"a\", not a number"},
-        {"a number with text after it", "0,1,2,3\n1,2mm,3,4\n", {}, 1,
-         TableStopReason::not_a_number, 2, 2,
+        {"a number with text after it",
+         "0,1,2,3\n1,2mm,3,4\n",
+         {},
+         1,
+         TableStopReason::not_a_number,
+         2,
+         2,
          "data from line 2 of t.csv was not used: column 2 holds \"2mm\", not a number"},
-        {"bytes that are not text", std::string("0,1,2,3\n1,2,\x01\xff\xc3\xa9t\xe2\x82,4\n"),
-         {}, 1, TableStopReason::not_a_number, 2, 3,
+        {"bytes that are not text",
+         std::string("0,1,2,3\n1,2,\x01\xff\xc3\xa9t\xe2\x82,4\n"),
+         {},
+         1,
+         TableStopReason::not_a_number,
+         2,
+         3,
          "data from line 2 of t.csv was not used: column 3 holds \"??\xc3\xa9t?\?\", not a "
          "number"},
-        {"a long cell is cut", "0,1,2,3\n1,2,3," + std::string(60, 'x') + "\n", {}, 1,
-         TableStopReason::not_a_number, 2, 4,
+        {"a long cell is cut",
+         "0,1,2,3\n1,2,3," + std::string(60, 'x') + "\n",
+         {},
+         1,
+         TableStopReason::not_a_number,
+         2,
+         4,
          "data from line 2 of t.csv was not used: column 4 holds \"xxxxxxxxxxxxxxxxxxxxxxxxxxxx"
          "xxxxxxxxxxxxxxxx...\", not a number"},
         {"the file ends", "0,1,2,3\n\n", {}, 1, TableStopReason::end_of_data, 0, 0, ""},
@@ -334,8 +377,8 @@ TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
 }
 
 TEST(TableReader, OtherColumnsAreNeverConverted) {
-    const TableReading r =
-        read_table("id,t,x,note,d,y\nA7,0,1,n/a,2,3\n,1,2,\"x,y\",3,4\n", columns("t", "x", "d", "y"));
+    const TableReading r = read_table("id,t,x,note,d,y\nA7,0,1,n/a,2,3\n,1,2,\"x,y\",3,4\n",
+                                      columns("t", "x", "d", "y"));
     EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}, {1, 2, 3, 4}})) << show(r.rows);
     EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data);
 }
@@ -391,8 +434,7 @@ TEST(TableReader, QuotedFieldsHoldSeparatorsAndQuotes) {
     const TableReading r = read_table(text, columns("Time, s", "say \"X\"", "D;45", "Y"));
     EXPECT_EQ(r.open.status, TableOpenStatus::ok);
     EXPECT_EQ(r.open.delimiter, TableDelimiter::semicolon);
-    EXPECT_EQ(r.open.names,
-              (std::vector<std::string>{"Time, s", "say \"X\"", "D;45", "Y"}));
+    EXPECT_EQ(r.open.names, (std::vector<std::string>{"Time, s", "say \"X\"", "D;45", "Y"}));
     EXPECT_TRUE(same_rows(r.rows, {{0, 1.5, 2, 3}})) << show(r.rows);
     EXPECT_EQ(r.stop.reason, TableStopReason::not_a_number);
     EXPECT_EQ(r.stop.line, 3u);
@@ -401,8 +443,8 @@ TEST(TableReader, QuotedFieldsHoldSeparatorsAndQuotes) {
 }
 
 TEST(TableReader, NamesAreTrimmedOfBlanksAndQuotesOnBothSides) {
-    const TableReading r = read_table(" Time ,\"X\" , D,Y\t\n0,1,2,3\n",
-                                      columns("Time", " \"X\" ", "D", "\"Y\""));
+    const TableReading r =
+        read_table(" Time ,\"X\" , D,Y\t\n0,1,2,3\n", columns("Time", " \"X\" ", "D", "\"Y\""));
     EXPECT_EQ(r.open.names, (std::vector<std::string>{"Time", "X", "D", "Y"}));
     EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);
 }
@@ -419,26 +461,76 @@ struct DelimiterCase {
 
 TEST(TableReader, SeparatorsFoundOrForced) {
     const DelimiterCase cases[] = {
-        {"runs of blanks", "  t   x  d\ty\n  0   1  2\t3  \n", TableDelimiter::detect, false, {},
-         {{0, 1, 2, 3}}, TableDelimiter::space},
-        {"tab before blanks", "t\tx d\ty\tz\n0\t1 2\t3\t4\n", TableDelimiter::detect, false,
-         columns("1", "3", "4", "4"), {{0, 3, 4, 4}}, TableDelimiter::tab},
-        {"comma and blanks", "0, 1, 2, 3\n", TableDelimiter::detect, false, {}, {{0, 1, 2, 3}},
-         TableDelimiter::comma},
-        {"semicolon before comma", "0;1,5;2;3\n", TableDelimiter::detect, true, {},
-         {{0, 1.5, 2, 3}}, TableDelimiter::semicolon},
-        {"decimal comma with blanks", "0 1,5 2,25 -3,0e1\n", TableDelimiter::detect, true, {},
-         {{0, 1.5, 2.25, -30}}, TableDelimiter::space},
-        {"a point still reads with a decimal comma", "0;1.5;2;3\n", TableDelimiter::detect, true,
-         {}, {{0, 1.5, 2, 3}}, TableDelimiter::semicolon},
-        {"forced tab", "0\t1,5\t2\t3\n", TableDelimiter::tab, true, {}, {{0, 1.5, 2, 3}},
+        {"runs of blanks",
+         "  t   x  d\ty\n  0   1  2\t3  \n",
+         TableDelimiter::detect,
+         false,
+         {},
+         {{0, 1, 2, 3}},
+         TableDelimiter::space},
+        {"tab before blanks",
+         "t\tx d\ty\tz\n0\t1 2\t3\t4\n",
+         TableDelimiter::detect,
+         false,
+         columns("1", "3", "4", "4"),
+         {{0, 3, 4, 4}},
          TableDelimiter::tab},
-        {"forced space", "0;9 1 2 3\n", TableDelimiter::space, false, columns("2", "3", "4", "2"),
-         {{1, 2, 3, 1}}, TableDelimiter::space},
-        {"forced comma on a semicolon file", "0;1;2;3\n", TableDelimiter::comma, false, {}, {},
+        {"comma and blanks",
+         "0, 1, 2, 3\n",
+         TableDelimiter::detect,
+         false,
+         {},
+         {{0, 1, 2, 3}},
+         TableDelimiter::comma},
+        {"semicolon before comma",
+         "0;1,5;2;3\n",
+         TableDelimiter::detect,
+         true,
+         {},
+         {{0, 1.5, 2, 3}},
+         TableDelimiter::semicolon},
+        {"decimal comma with blanks",
+         "0 1,5 2,25 -3,0e1\n",
+         TableDelimiter::detect,
+         true,
+         {},
+         {{0, 1.5, 2.25, -30}},
+         TableDelimiter::space},
+        {"a point still reads with a decimal comma",
+         "0;1.5;2;3\n",
+         TableDelimiter::detect,
+         true,
+         {},
+         {{0, 1.5, 2, 3}},
+         TableDelimiter::semicolon},
+        {"forced tab",
+         "0\t1,5\t2\t3\n",
+         TableDelimiter::tab,
+         true,
+         {},
+         {{0, 1.5, 2, 3}},
+         TableDelimiter::tab},
+        {"forced space",
+         "0;9 1 2 3\n",
+         TableDelimiter::space,
+         false,
+         columns("2", "3", "4", "2"),
+         {{1, 2, 3, 1}},
+         TableDelimiter::space},
+        {"forced comma on a semicolon file",
+         "0;1;2;3\n",
+         TableDelimiter::comma,
+         false,
+         {},
+         {},
          TableDelimiter::detect},
-        {"forced semicolon on a tab file", "t\tx\td\ty\n0\t1\t2\t3\n", TableDelimiter::semicolon,
-         false, {}, {}, TableDelimiter::detect},
+        {"forced semicolon on a tab file",
+         "t\tx\td\ty\n0\t1\t2\t3\n",
+         TableDelimiter::semicolon,
+         false,
+         {},
+         {},
+         TableDelimiter::detect},
     };
     for (const DelimiterCase& c : cases) {
         TableOptions options = c.columns;
@@ -460,8 +552,7 @@ TEST(TableReader, BlankLinesAreSkippedAndCounted) {
 }
 
 TEST(TableReader, MetadataLinesWithFewFieldsAreNotTheNames) {
-    const std::string text =
-        "Rig\t4\nRate\t1000\tHz\nt\tx\td\ty\n0\t1\t2\t3\n";
+    const std::string text = "Rig\t4\nRate\t1000\tHz\nt\tx\td\ty\n0\t1\t2\t3\n";
     const TableReading r = read_table(text, columns("t", "x", "d", "y"));
     EXPECT_EQ(r.open.names, (std::vector<std::string>{"t", "x", "d", "y"}));
     EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);

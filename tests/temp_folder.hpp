@@ -31,9 +31,7 @@ public:
 
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
     // The path of `name` in the folder.
-    [[nodiscard]] std::filesystem::path file(const std::string& name) const {
-        return path_ / name;
-    }
+    [[nodiscard]] std::filesystem::path file(const std::string& name) const { return path_ / name; }
     // Writes `contents` byte for byte to the file `name` in the folder and returns its path.
     std::filesystem::path write(const std::string& name, const std::string& contents) const;
     // The whole contents of the file `name` in the folder, byte for byte; "" when it cannot be read.

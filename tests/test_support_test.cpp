@@ -73,11 +73,11 @@ TEST(ConsoleTexts, HeaderExamples) {
               " Failed to open file: " + std::string(259, 'a') + "... \n");
     EXPECT_EQ(failed_write("/dev/full"), " Failed to write file: /dev/full \n");
     EXPECT_EQ(output_is_channel("d.txt"), " Output file is one of the channel files: d.txt \n");
-    EXPECT_EQ(not_used(3, "y.txt", kNotAPair),
-              "tervalin: data from row 3 of y.txt was not used: it is not a time and strain pair\n");
-    const std::string no_row = summary({" -1e+090", "  1e+090", " -1e+090", "  1e+090",
-                                        " -1e+090", "  1e+090", "       0", "       0",
-                                        "       0"});
+    EXPECT_EQ(
+        not_used(3, "y.txt", kNotAPair),
+        "tervalin: data from row 3 of y.txt was not used: it is not a time and strain pair\n");
+    const std::string no_row = summary({" -1e+090", "  1e+090", " -1e+090", "  1e+090", " -1e+090",
+                                        "  1e+090", "       0", "       0", "       0"});
     EXPECT_EQ(no_row, kNoRowSummary);
     EXPECT_EQ(kNoRowSummary,
               "\n\n Strain Summary \n"

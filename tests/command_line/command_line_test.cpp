@@ -116,10 +116,10 @@ struct ArgumentCase {
     const char* what;
     std::vector<std::string> arguments;
     int status;
-    std::string out;                     // standard output, exactly
-    std::string err;                     // standard error, exactly; or its start, see below
+    std::string out;  // standard output, exactly
+    std::string err;  // standard error, exactly; or its start, see below
     bool err_is_prefix = false;
-    std::optional<std::string> output;   // out.txt afterwards; none: as it was before
+    std::optional<std::string> output;  // out.txt afterwards; none: as it was before
     std::function<void(const TempFolder&)> prepare = [](const TempFolder&) {};
 };
 
@@ -131,10 +131,20 @@ std::vector<ArgumentCase> argument_cases() {
         // what, arguments, status, standard output, standard error, prefix?, out.txt after
         {"a run", kNames, 0, kWorkedSummary, "", false, kWorkedLines},
         {"quiet", with_names({"-q"}), 0, "", "", false, kWorkedLines},
-        {"long quiet after the names", {"x.txt", "d.txt", "y.txt", "out.txt", "--quiet"}, 0, "",
-         "", false, kWorkedLines},
+        {"long quiet after the names",
+         {"x.txt", "d.txt", "y.txt", "out.txt", "--quiet"},
+         0,
+         "",
+         "",
+         false,
+         kWorkedLines},
         {"standard output as OUTPUT leaves the summary out",
-         {"x.txt", "d.txt", "y.txt", "-"}, 0, kWorkedLines, "", false, std::nullopt},
+         {"x.txt", "d.txt", "y.txt", "-"},
+         0,
+         kWorkedLines,
+         "",
+         false,
+         std::nullopt},
         {"row limit", with_names({"-n", "2"}), 0,
          " Strain Summary \n"
          "\n X-axis: max=      100  min=        0"
@@ -159,10 +169,19 @@ std::vector<ArgumentCase> argument_cases() {
         {"unknown option", with_names({"--frobnicate"}), 2, "", usage, true, std::nullopt},
         {"row limit zero", with_names({"-n", "0"}), 2, "", usage, true, std::nullopt},
         {"row limit not a number", with_names({"-n", "1e3"}), 2, "", usage, true, std::nullopt},
-        {"row limit missing", {"x.txt", "d.txt", "y.txt", "out.txt", "-n"}, 2, "", usage, true,
+        {"row limit missing",
+         {"x.txt", "d.txt", "y.txt", "out.txt", "-n"},
+         2,
+         "",
+         usage,
+         true,
          std::nullopt},
         {"JSON and rows both to standard output",
-         {"--summary-json", "-", "x.txt", "d.txt", "y.txt", "-"}, 2, "", usage, true,
+         {"--summary-json", "-", "x.txt", "d.txt", "y.txt", "-"},
+         2,
+         "",
+         usage,
+         true,
          std::nullopt},
         {"missing channel", with_names({}, {"x.txt", "missing.txt", "y.txt", "out.txt"}), 1, "",
          "tervalin: cannot open missing.txt: No such file or directory\n", false, std::nullopt},
@@ -178,8 +197,8 @@ std::vector<ArgumentCase> argument_cases() {
         {"output is a folder", with_names({}, {"x.txt", "d.txt", "y.txt", "folder"}), 1, "",
          "tervalin: cannot create folder: Is a directory\n", false, std::nullopt,
          [](const TempFolder& f) { fs::create_directory(f.path() / "folder"); }},
-        {"output to a full device", with_names({}, {"x.txt", "d.txt", "y.txt", "/dev/full"}), 1,
-         "", "tervalin: cannot write /dev/full: No space left on device\n", false, std::nullopt},
+        {"output to a full device", with_names({}, {"x.txt", "d.txt", "y.txt", "/dev/full"}), 1, "",
+         "tervalin: cannot write /dev/full: No space left on device\n", false, std::nullopt},
         {"output to the null device", with_names({"-q"}, {"x.txt", "d.txt", "y.txt", "/dev/null"}),
          0, "", "", false, std::nullopt},
         // The worked example x = 475, d = -225, y = -325, steel at 200 GPa and 0.3:
@@ -194,9 +213,9 @@ std::vector<ArgumentCase> argument_cases() {
         {"angle, csv", with_names({"--angle", "--format", "csv"}), 0, kWorkedExampleSummary, "",
          false, "time_s,e1_ue,e2_ue,max_shear_ue,angle_deg\n0,575,-425,1000,-18.43494882292201\n",
          write_worked_example},
-        {"csv with no row is its header", with_names({"--format=csv", "--modulus", "29Msi",
-                                                      "--poisson", "0.29"}),
-         0, kNoRowSummary + kNoRowStresses("ksi"), "", false,
+        {"csv with no row is its header",
+         with_names({"--format=csv", "--modulus", "29Msi", "--poisson", "0.29"}), 0,
+         kNoRowSummary + kNoRowStresses("ksi"), "", false,
          "time_s,e1_ue,e2_ue,max_shear_ue,s1_ksi,s2_ksi,tau_max_ksi,von_mises_ksi\n",
          [](const TempFolder& f) {
              for (const char* name : {"x.txt", "d.txt", "y.txt"}) {
@@ -212,8 +231,7 @@ std::vector<ArgumentCase> argument_cases() {
          "\n max e1    =     1049 "
          "\n max e2    =   -715.3 "
          "\n max shear =     1764 \n",
-         "", false,
-         "0.0000000e+000  1.0485838e+003  -7.1525044e+002  1.7638342e+003\n",
+         "", false, "0.0000000e+000  1.0485838e+003  -7.1525044e+002  1.7638342e+003\n",
          [](const TempFolder& f) {
              f.write("x.txt", "0 1000\n");
              f.write("d.txt", "0 0\n");
@@ -223,8 +241,8 @@ std::vector<ArgumentCase> argument_cases() {
          usage, true, std::nullopt},
         {"modulus in an unknown unit", with_names({"--modulus", "200Pa", "--poisson", "0.3"}), 2,
          "", usage, true, std::nullopt},
-        {"modulus negative", with_names({"--modulus", "-200GPa", "--poisson", "0.3"}), 2, "",
-         usage, true, std::nullopt},
+        {"modulus negative", with_names({"--modulus", "-200GPa", "--poisson", "0.3"}), 2, "", usage,
+         true, std::nullopt},
         {"modulus infinite", with_names({"--modulus", "1e999GPa", "--poisson", "0.3"}), 2, "",
          usage, true, std::nullopt},
         {"modulus without Poisson", with_names({"--modulus", "200GPa"}), 2, "", usage, true,
@@ -260,8 +278,8 @@ TEST_P(ArgumentTable, StatusOutputErrorsAndFiles) {
     if (std::string(c.what) == "help") {
         EXPECT_NE(result.out.find("Usage: tervalin [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n"),
                   std::string::npos);
-        for (const char* option : {"--help", "--version", "--max-rows", "--quiet",
-                                   "--summary-json"}) {
+        for (const char* option :
+             {"--help", "--version", "--max-rows", "--quiet", "--summary-json"}) {
             EXPECT_NE(result.out.find(option), std::string::npos) << option;
         }
     } else {
@@ -313,9 +331,9 @@ TEST(SummaryJson, ValuesTimesAndNamesOfTheWorkedRosette) {
     EXPECT_EQ(peaks["e2"], json({{"value", -50.0}, {"time", 1.25}}));
     // The shear of 100 at 0.5 is passed by 300 at 2.
     EXPECT_EQ(peaks["shear"], json({{"value", 300.0}, {"time", 2.0}}));
-    EXPECT_EQ(summary["unused"], json({{"row", 4},
-                                       {"file", "d.txt"},
-                                       {"reason", "another channel file ended before it"}}));
+    EXPECT_EQ(
+        summary["unused"],
+        json({{"row", 4}, {"file", "d.txt"}, {"reason", "another channel file ended before it"}}));
     EXPECT_EQ(result.err,
               "tervalin: data from row 4 of d.txt was not used: another channel file ended "
               "before it\n");
@@ -327,9 +345,9 @@ TEST(SummaryJson, AngleAndStressPeaksOfTheWorkedExample) {
     folder.write("x.txt", "0 475\n1 237.5\n");
     folder.write("d.txt", "0 -225\n1 -112.5\n");
     folder.write("y.txt", "0 -325\n1 -162.5\n");
-    const ProgramRun result = run(
-        folder, with_names({"--summary-json", "-", "--angle", "--modulus", "200GPa", "--poisson",
-                            "0.3", "--rosette", "rectangular"}));
+    const ProgramRun result =
+        run(folder, with_names({"--summary-json", "-", "--angle", "--modulus", "200GPa",
+                                "--poisson", "0.3", "--rosette", "rectangular"}));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const json summary = json::parse(result.out);
     EXPECT_EQ(summary["rosette"], "rectangular");
@@ -421,8 +439,7 @@ TEST(WholeOrNotAtAll, ClosedStandardOutputIsAFailure) {
 
     const ProgramRun summary = run(folder, kNames, start);
     EXPECT_EQ(summary.exit_status, 1);
-    EXPECT_TRUE(summary.err.starts_with("tervalin: cannot write standard output: "))
-        << summary.err;
+    EXPECT_TRUE(summary.err.starts_with("tervalin: cannot write standard output: ")) << summary.err;
 }
 
 TEST(WholeOrNotAtAll, LinkIsWrittenThroughAndAnEarlierFileKeepsItsPermissions) {
@@ -434,7 +451,8 @@ TEST(WholeOrNotAtAll, LinkIsWrittenThroughAndAnEarlierFileKeepsItsPermissions) {
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("results/target.txt", folder.path() / "link.txt");
 
-    const ProgramRun result = run(folder, with_names({"-q"}, {"x.txt", "d.txt", "y.txt", "link.txt"}));
+    const ProgramRun result =
+        run(folder, with_names({"-q"}, {"x.txt", "d.txt", "y.txt", "link.txt"}));
 
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_TRUE(fs::is_symlink(folder.path() / "link.txt"));

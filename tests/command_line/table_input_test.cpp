@@ -22,7 +22,7 @@ using testing::TempFolder;
 
 // The numbers every fixture export holds: time, X, 45 degree, Y, as spelled there.
 const std::vector<std::array<const char*, 4>> kExportNumbers = {
-    {"0.000", "12.5", "5.5", "-1.0"},   {"0.001", "13.75", "6.0", "-2.5"},
+    {"0.000", "12.5", "5.5", "-1.0"},    {"0.001", "13.75", "6.0", "-2.5"},
     {"0.002", "-3.25", "7.25", "3.333"}, {"0.003", "1.5e2", "-8.5", "4.0"},
     {"0.004", "0.125", "9.0", "5.5e-1"}, {"0.005", "-0.001", "10.125", "6.25"},
 };
@@ -104,29 +104,48 @@ TEST(TableInput, FaultsGiveTheirStatusNoteAndRowsBefore) {
     const std::string row0 = "0.0000000e+000  3.0000000e+000  1.0000000e+000  2.0000000e+000\n";
     const FaultCase cases[] = {
         // what, table, options, status, standard error, out.txt
-        {"a name not in the header", "t,x,d,y\n0,3,2,1\n", {"--columns", "t,x,D,y"}, 2,
+        {"a name not in the header",
+         "t,x,d,y\n0,3,2,1\n",
+         {"--columns", "t,x,D,y"},
+         2,
          "tervalin: column \"D\" is not in the header of t.csv; its columns are: \"t\", \"x\", "
          "\"d\", \"y\" (see 'tervalin --help')\n",
          "-"},
         {"a column past the last", "t,x,d\n0,3,1\n", {}, 2, "", "-"},
-        {"a text cell in the middle", "t,x,d,y\n0,3,2,1\n1,abc,1,1\n2,3,2,1\n", {}, 0,
+        {"a text cell in the middle",
+         "t,x,d,y\n0,3,2,1\n1,abc,1,1\n2,3,2,1\n",
+         {},
+         0,
          "tervalin: data from line 3 of t.csv was not used: column 2 holds \"abc\", not a "
          "number\n",
          row0},
-        {"an empty cell", "t,x,d,y\n0,3,2,1\n1,3,,1\n", {}, 0,
+        {"an empty cell",
+         "t,x,d,y\n0,3,2,1\n1,3,,1\n",
+         {},
+         0,
          "tervalin: data from line 3 of t.csv was not used: column 3 holds an empty cell, not "
          "a number\n",
          row0},
-        {"too few columns", "t,x,d,y\n0,3,2,1\n1,3,1\n", {}, 0,
+        {"too few columns",
+         "t,x,d,y\n0,3,2,1\n1,3,1\n",
+         {},
+         0,
          "tervalin: data from line 3 of t.csv was not used: the line has 3 columns, too few "
          "for column 4\n",
          row0},
-        {"the row limit", "t,x,d,y\n0,3,2,1\n\n1,3,2,1\n", {"-n", "1"}, 0,
+        {"the row limit",
+         "t,x,d,y\n0,3,2,1\n\n1,3,2,1\n",
+         {"-n", "1"},
+         0,
          "tervalin: data from line 4 of t.csv was not used: the limit of 1 rows was reached\n",
          row0},
         {"five columns asked for", "t,x,d,y\n0,3,2,1\n", {"--columns", "1,2,3,4,5"}, 2, "", "-"},
-        {"decimal comma with comma columns", "t;x;d;y\n0;3;1;1\n",
-         {"--decimal-comma", "--delimiter", "comma"}, 2, "", "-"},
+        {"decimal comma with comma columns",
+         "t;x;d;y\n0;3;1;1\n",
+         {"--decimal-comma", "--delimiter", "comma"},
+         2,
+         "",
+         "-"},
         {"columns without a table", "", {"--columns", "1,2,3,4", "x", "d", "y"}, 2, "", "-"},
     };
     for (const FaultCase& c : cases) {

@@ -75,15 +75,16 @@ struct FileState {
 std::map<fs::path, FileState> snapshot(const fs::path& folder) {
     constexpr std::uintmax_t kKeptSize = 1 << 20;
     std::map<fs::path, FileState> files;
-    for (const auto& entry : fs::recursive_directory_iterator(
-             folder, fs::directory_options::skip_permission_denied)) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
         if (!entry.is_regular_file() || entry.is_symlink()) {
             continue;
         }
         FileState state{entry.file_size(), entry.last_write_time(), std::nullopt};
         if (state.size <= kKeptSize) {
             std::ifstream in(entry.path(), std::ios::binary);
-            state.contents.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            state.contents.emplace(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
         }
         files.emplace(fs::relative(entry.path(), folder), std::move(state));
     }
@@ -169,15 +170,16 @@ void dialogue_files(const TempFolder& f) {
 }
 
 std::vector<FaultCase> fault_cases() {
-    const std::string three_rows = "0.0000000e+000  1.0000000e+002  1.0000000e+002  0.0000000e+000\n"
-                                   "1.0000000e+000  1.0100000e+002  1.0100000e+002  0.0000000e+000\n"
-                                   "2.0000000e+000  1.0200000e+002  1.0200000e+002  0.0000000e+000\n";
+    const std::string three_rows =
+        "0.0000000e+000  1.0000000e+002  1.0000000e+002  0.0000000e+000\n"
+        "1.0000000e+000  1.0100000e+002  1.0100000e+002  0.0000000e+000\n"
+        "2.0000000e+000  1.0200000e+002  1.0200000e+002  0.0000000e+000\n";
     const std::string three_rows_summary =
         summary({"     102", "     100", "     102", "     100", "     102", "     100", "     102",
                  "     102", "       0"});
-    const std::string all_sevens = summary({"       7", "       7", "       7", "       7",
-                                            "       7", "       7", "       7", "       7",
-                                            "       0"});
+    const std::string all_sevens =
+        summary({"       7", "       7", "       7", "       7", "       7", "       7", "       7",
+                 "       7", "       0"});
     return {
         // name, prepare, standard input,
         //   console after the banner, standard error, exit status, out.txt, needs permissions
@@ -193,7 +195,8 @@ std::vector<FaultCase> fault_cases() {
          kChannelQuestions + opened("x.txt") + failed("d.txt"), "", kFailureStatus, std::nullopt,
          true},
         {"ChannelOfNulBytes",
-         [](const TempFolder& f) { write_repeated(f.path() / "x.txt", "", std::string(4096, '\0'), 256, "");
+         [](const TempFolder& f) {
+             write_repeated(f.path() / "x.txt", "", std::string(4096, '\0'), 256, "");
          },
          "x.txt d.txt y.txt out.txt\n",  //
          kChannelQuestions + kAllOpened + kOutputQuestion + kNoRowSummary + kClosing,
@@ -207,8 +210,7 @@ std::vector<FaultCase> fault_cases() {
          },
          "x.txt d.txt y.txt out.txt\n",  //
          kChannelQuestions + kAllOpened + kOutputQuestion + all_sevens + kClosing, "",
-         kNoConsoleStatus,
-         "1.2345679e-001  7.0000000e+000  7.0000000e+000  0.0000000e+000\n"},
+         kNoConsoleStatus, "1.2345679e-001  7.0000000e+000  7.0000000e+000  0.0000000e+000\n"},
         {"ChannelTruncatedInsideAPair",
          [](const TempFolder& f) { f.write("x.txt", pairs(3) + "3"); },
          "x.txt d.txt y.txt out.txt\n",  //
@@ -235,10 +237,8 @@ std::vector<FaultCase> fault_cases() {
          kChannelQuestions + opened("x.txt") + opened("d.txt") + failed("none.txt"), "",
          kFailureStatus, std::nullopt},
         {"SecondChannelIsAFolder", dialogue_files, "x.txt folder y.txt out.txt\n",
-         kChannelQuestions + opened("x.txt") + failed("folder"), "", kFailureStatus,
-         std::nullopt},
-        {"ChannelNameCutAtARealFile", dialogue_files,
-         "x.txt " + kCutAtAFile + " y.txt out.txt\n",
+         kChannelQuestions + opened("x.txt") + failed("folder"), "", kFailureStatus, std::nullopt},
+        {"ChannelNameCutAtARealFile", dialogue_files, "x.txt " + kCutAtAFile + " y.txt out.txt\n",
          kChannelQuestions + opened("x.txt") + failed_long(kCutAtAFile), "", kFailureStatus,
          std::nullopt},
         {"OutputNameCutAtARealFile", dialogue_files, "x.txt d.txt y.txt " + kCutAtAFile + "\n",
@@ -248,8 +248,8 @@ std::vector<FaultCase> fault_cases() {
          kChannelQuestions + kAllOpened + kOutputQuestion + failed("nowhere/out.txt"), "",
          kFailureStatus, std::nullopt},
         {"OutputIsAFolder", dialogue_files, "x.txt d.txt y.txt folder\n",
-         kChannelQuestions + kAllOpened + kOutputQuestion + failed("folder"), "",
-         kFailureStatus, std::nullopt},
+         kChannelQuestions + kAllOpened + kOutputQuestion + failed("folder"), "", kFailureStatus,
+         std::nullopt},
         // Standard input closed at each question: every later answer is empty.
         {"InputClosedBeforeTheFirstName", dialogue_files, "",  //
          kChannelQuestions + failed(""), "", kFailureStatus, std::nullopt},

@@ -113,7 +113,8 @@ std::size_t grammar_length(std::string_view text) {
 // The number at the start of `text`: scan_number finds it, strtod on a
 // NUL-terminated copy of exactly that text says what it is worth.
 std::optional<double> model_number(std::string_view text, std::size_t& length) {
-    const tervalin::ScanResult scanned = tervalin::scan_number(text.data(), text.data() + text.size());
+    const tervalin::ScanResult scanned =
+        tervalin::scan_number(text.data(), text.data() + text.size());
     const std::size_t expected_length = grammar_length(text);
     if (scanned.ec != std::errc{}) {
         check(scanned.ec == std::errc::invalid_argument, "scan_number: unexpected error code");
@@ -221,8 +222,7 @@ Reading read_channels(const std::array<std::string_view, kChannelCount>& texts,
 }
 
 // The rows and the verdict the model expects, from the rules in channel_reader.hpp.
-Reading model_reading(const std::array<ModelStream, kChannelCount>& streams,
-                      std::size_t limit) {
+Reading model_reading(const std::array<ModelStream, kChannelCount>& streams, std::size_t limit) {
     std::size_t shortest = streams[0].pairs.size();
     for (const ModelStream& stream : streams) {
         shortest = std::min(shortest, stream.pairs.size());

@@ -30,8 +30,8 @@ using tervalin::kFormatBufferSize;
 
 [[noreturn]] void fail(const char* what, double value, const std::string& text,
                        const std::string& expected) {
-    std::fprintf(stderr, "fuzz_number_format: %s: %a gave \"%s\", expected \"%s\"\n", what,
-                 value, text.c_str(), expected.c_str());
+    std::fprintf(stderr, "fuzz_number_format: %s: %a gave \"%s\", expected \"%s\"\n", what, value,
+                 text.c_str(), expected.c_str());
     std::abort();
 }
 
@@ -127,8 +127,8 @@ std::string expected_g8_4(double value, const Decimal& d) {
 
 // The reference decimal as a value, signed as `value`.
 double reference_value(double value, const Decimal& d) {
-    const std::string text =
-        sign_text(value) + d.digits.substr(0, 1) + "." + d.digits.substr(1) + exponent_text(d.exponent);
+    const std::string text = sign_text(value) + d.digits.substr(0, 1) + "." + d.digits.substr(1) +
+                             exponent_text(d.exponent);
     return std::strtod(text.c_str(), nullptr);
 }
 

@@ -42,8 +42,8 @@ using tervalin::TableStop;
 using tervalin::TableStopReason;
 
 constexpr std::size_t kHeaderSize = 6;
-constexpr std::array<const char*, 9> kNames{"t", "x", "d", "y", "Time [s]", "a b", "\"q\"", "",
-                                            "X"};
+constexpr std::array<const char*, 9> kNames{"t",   "x",     "d", "y", "Time [s]",
+                                            "a b", "\"q\"", "",  "X"};
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "fuzz_table_reader: %s\n", what);
@@ -347,7 +347,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a small buffer stops differently");
     }
 
-    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     for (const Reading* reading : {&large, &small}) {
         check(reading->rows.size() <= lines, "more rows than lines");
         check(reading->stop.line <= lines, "a stop past the last line");

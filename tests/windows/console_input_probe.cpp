@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
-    const HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       0, nullptr);
+    const HANDLE console =
+        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     g_report = std::fopen(argv[1], "w");
     if (console == INVALID_HANDLE_VALUE || g_report == nullptr || SetConsoleMode(console, 0) == 0) {
         return 3;

@@ -50,7 +50,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 TEST_F(PlatformTest, ChannelFileGivesItsBytesUnchanged) {
     // CR LF stays CR LF and a Ctrl-Z ends nothing, as a text-mode stream would.
-    const std::string bytes = "0.0 1.0\r\n\x1a" "0.5 2.0\n1.0 3.0";
+    const std::string bytes =
+        "0.0 1.0\r\n\x1a"
+        "0.5 2.0\n1.0 3.0";
     write("x.txt", bytes);
     const File file(platform::open_channel_file(path("x.txt").c_str()));
     ASSERT_NE(file, nullptr);
@@ -97,9 +99,7 @@ TEST_F(PlatformTest, OutputFileInMissingFolderOrOnFolderFails) {
 }
 
 // run_windows_tests.sh starts this test with no console, as CI has none.
-TEST(KeyWait, WithoutConsoleEndsAtOnce) {
-    EXPECT_EQ(platform::wait_for_key(), -1);
-}
+TEST(KeyWait, WithoutConsoleEndsAtOnce) { EXPECT_EQ(platform::wait_for_key(), -1); }
 
 }  // namespace
 }  // namespace tervalin
