@@ -447,6 +447,22 @@ def output_that_is_a_channel_file(checks):
                 ])
 
 
+def link_is_written_through(checks):
+    """A link as OUTPUT stays a link; the file it names gets the rows."""
+    with tempfile.TemporaryDirectory() as folder:
+        write_worked_rosette(folder)
+        write(folder, "results/target.txt", OLD_OUTPUT)
+        os.symlink("results/target.txt", Path(folder) / "link.txt")
+        run = checks.run(folder, ["-q", "x.txt", "d.txt", "y.txt", "link.txt"])
+        checks.expect("OUTPUT that is a link is written through to its target", [
+            same("exit status", run.status, 0),
+            same("standard error", run.err, b""),
+            check((Path(folder) / "link.txt").is_symlink(), "link.txt is no longer a link"),
+            same("results/target.txt", read(folder, "results/target.txt"), crlf(WORKED_LINES)),
+            no_temporary_file(folder),
+        ])
+
+
 def devices_are_written_directly(checks):
     with tempfile.TemporaryDirectory() as folder:
         write_worked_rosette(folder)
@@ -568,7 +584,8 @@ def main():
     checks = Checks(args.wine, str(args.program.resolve()))
     for case in (help_and_version, usage_errors, example_runs, worked_runs, summary_json_file,
                  summary_json_of_the_example, csv_read_back, failures,
-                 output_that_is_a_channel_file, devices_are_written_directly, plot):
+                 output_that_is_a_channel_file, link_is_written_through,
+                 devices_are_written_directly, plot):
         case(checks)
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 1 if checks.failed else 0
