@@ -91,16 +91,24 @@ class Checks:
 
     def run(self, folder, arguments):
         """Runs the program in `folder` with `arguments`, nothing on standard input."""
-        process = subprocess.Popen([self.wine, self.program, *arguments], cwd=folder,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, start_new_session=True)
-        try:
-            out, err = process.communicate(timeout=RUN_TIME_LIMIT)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            out, err = process.communicate()
-            return Run(out, err + b"[timed out]", None)
-        return Run(out, err, process.returncode)
+        # Files rather than pipes: Wine's own services, started by the first
+        # run, inherit its standard streams and would hold a pipe open.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            # A session of its own: no controlling terminal, and on a timeout
+            # the whole group this runner started can be ended.
+            process = subprocess.Popen([self.wine, self.program, *arguments], cwd=folder,
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                       start_new_session=True)
+            try:
+                status = process.wait(timeout=RUN_TIME_LIMIT)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                status = None
+            out.seek(0)
+            err.seek(0)
+            return Run(out.read(), err.read() + (b"" if status is not None else b"[timed out]"),
+                       status)
 
     def expect(self, name, problems):
         problems = [p for p in problems if p]
@@ -388,7 +396,7 @@ def csv_read_back(checks):
 def failures(checks):
     """Status 1, one line naming the file with the system's reason, nothing changed."""
     cases = [
-        # what, arguments, standard error, prepare
+        # what, arguments, standard error (a line, or the start of one)
         ("missing channel", ["x.txt", "missing.txt", "y.txt", "out.txt"],
          "tervalin: cannot open missing.txt: No such file or directory\n"),
         ("channel is a folder", ["x.txt", "d.txt", "folder", "out.txt"],
@@ -414,9 +422,11 @@ def failures(checks):
             checks.expect("failure: " + what, [
                 same("exit status", run.status, 1),
                 same("standard output", run.out, b""),
-                check(run.err.startswith(crlf(err)) if err.endswith("\n") else
-                      run.err.startswith(crlf(err)) and run.err.count(b"\n") == 1 and
-                      run.err.endswith(b"\r\n"), "standard error %r, expected %r" % (run.err, err)),
+                # The whole line, or its start when the reason is the system's own wording.
+                same("standard error", run.err, crlf(err)) if err.endswith("\n") else
+                check(run.err.startswith(crlf(err)) and run.err.count(b"\n") == 1 and
+                      run.err.endswith(b"\r\n"),
+                      "standard error %r, expected %r..." % (run.err, err)),
                 same("out.txt", read(folder, "out.txt"), OLD_OUTPUT),
                 same("x.txt", read(folder, "x.txt"), WORKED_CHANNELS["x.txt"].encode("ascii")),
                 no_temporary_file(folder),
@@ -497,7 +507,8 @@ def decode_png(data):
     stride = width * channels
     rows, previous = [], bytearray(stride)
     for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for i in range(stride):
             a = line[i - channels] if i >= channels else 0
             b = previous[i]
@@ -563,8 +574,9 @@ def plot(checks):
             print("SKIP rendering the chart: rsvg-convert (librsvg2-bin) is not installed")
         else:
             png_path = Path(folder) / "chart.png"
-            rendered = subprocess.run([renderer, "-o", str(png_path), str(Path(folder) / "chart.svg")],
-                                      capture_output=True)
+            rendered = subprocess.run(
+                [renderer, "-o", str(png_path), str(Path(folder) / "chart.svg")],
+                capture_output=True)
             png = decode_png(png_path.read_bytes()) if rendered.returncode == 0 else None
             if png is None:
                 problems.append("rsvg-convert did not draw the chart: %r" % rendered.stderr)
