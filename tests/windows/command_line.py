@@ -42,6 +42,7 @@ OPTIONS = ("--help", "--version", "--max-rows", "--quiet", "--summary-json", "--
 
 def load_formulas():
     """The binary64 formulas the CSV read-back test of the Linux build uses."""
+    sys.dont_write_bytecode = True  # no cache files in the source tree
     path = ROOT / "tests" / "command_line" / "csv_read_back.py"
     spec = importlib.util.spec_from_file_location("csv_read_back", path)
     module = importlib.util.module_from_spec(spec)
