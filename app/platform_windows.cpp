@@ -67,6 +67,25 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, path[separator] == ':' ? separator + 1 : separator);
 }
 
+// The path of the file an open handle refers to, after every link; `name`
+// itself when the system cannot tell.
+std::string final_path(HANDLE handle, const std::string& name) {
+    std::string path(MAX_PATH, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFinalPathNameByHandleA(
+            handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            return name;
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.assign(length, '\0');  // too short: `length` counts the terminator too
+    }
+    return name;
+}
+
 // Errors of the Windows calls in the C library's terms, for the messages.
 int errno_of(DWORD error) noexcept {
     switch (error) {
@@ -135,6 +154,11 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
             const DWORD type = GetFileType(existing);
             FileIdentity identity;
             const bool is_directory = identify(existing, identity) && identity.is_directory;
+            if (type == FILE_TYPE_DISK && !is_directory) {
+                // The open followed any link: the replacement goes where the
+                // link leads, next to that file, and the link stays a link.
+                output.target = final_path(existing, name);
+            }
             CloseHandle(existing);
             if (is_directory) {
                 errno = EISDIR;
@@ -149,7 +173,7 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
                 return true;
             }
         }
-        const std::string folder = folder_of(name);
+        const std::string folder = folder_of(output.target);
         for (unsigned attempt = 0; attempt < 100 && output.file == nullptr; ++attempt) {
             const std::string candidate = folder + "\\.tervalin-" +
                                           std::to_string(GetCurrentProcessId()) + "-" +

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build and its tests, on Linux: cross-compiles tervalin.exe and
 # the unit tests with MinGW-w64 into build-windows/, then runs them under
-# Wine: the unit tests, the platform tests, the end-to-end runs of
-# end_to_end.py and the final key read driven from tmux by key_wait_tmux.py.
+# Wine: the unit tests, the platform tests, the end-to-end runs of the
+# dialogue by end_to_end.py and of the command line by command_line.py, and
+# the final key read driven from tmux by key_wait_tmux.py.
 # Installs what it needs when missing. Ends with "N passed, M failed" and a
 # non-zero status when anything failed; a key Wine cannot deliver is shown as
 # a SKIP line, counted in neither.
@@ -14,7 +15,7 @@ build=$root/build-windows
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 unit_time_limit=600   # seconds for one test executable
-e2e_time_limit=1800   # seconds for all end-to-end runs
+e2e_time_limit=1800   # seconds for all runs of one end-to-end script
 keys_time_limit=1800  # seconds for all runs of the key test
 boot_time_limit=300   # seconds to create the Wine prefix
 
@@ -98,17 +99,19 @@ run_gtest() {
   fi
 }
 
+# Runs one of the end-to-end scripts (end_to_end or command_line) and adds
+# its "N passed, M failed" to the counts.
 run_end_to_end() {
-  local log=$build/end_to_end.log summary
+  local name=$1 log=$build/$1.log summary
   timeout --kill-after=10 "$e2e_time_limit" \
-    python3 "$root/tests/windows/end_to_end.py" --wine "$wine" \
+    python3 "$root/tests/windows/$name.py" --wine "$wine" \
             --program "$build/tervalin/tervalin.exe" </dev/null 2>&1 | tee "$log"
   summary=$(tail -n 1 "$log")
   if [[ $summary =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
     passed=$((passed + BASH_REMATCH[1]))
     failed=$((failed + BASH_REMATCH[2]))
   else
-    fail_step "end-to-end runner did not finish (see $log)"
+    fail_step "$name runner did not finish (see $log)"
   fi
 }
 
@@ -140,6 +143,7 @@ fi
 start_wine
 run_gtest tervalin_unit_tests
 run_gtest tervalin_platform_test
-run_end_to_end
+run_end_to_end end_to_end
+run_end_to_end command_line
 run_key_test
 finish
