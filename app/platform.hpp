@@ -38,11 +38,17 @@ struct ReplacementFile {
 
 // Closes the output and renames it over its target, keeping an earlier
 // target's permissions; false with errno set when that failed (the temporary
-// file is then removed).
+// file is then removed). The same on every platform: replacement_file.cpp.
 [[nodiscard]] bool commit_replacement(ReplacementFile& output) noexcept;
 
 // Closes the output and removes its temporary file; the target stays as it was.
 void discard_replacement(ReplacementFile& output) noexcept;
+
+// Renames the file `from` over `to` in one step; false with errno set.
+[[nodiscard]] bool rename_over(const std::string& from, const std::string& to) noexcept;
+
+// Removes a temporary file, which no signal need remove any more.
+void remove_temporary(const std::string& path) noexcept;
 
 // A write to a closed pipe or past the file-size limit fails with an error
 // number instead of ending the process, so that it can be reported and the

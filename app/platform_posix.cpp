@@ -169,38 +169,17 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
     return true;
 }
 
-bool commit_replacement(ReplacementFile& output) noexcept {
-    std::FILE* const file = output.file;
-    output.file = nullptr;
-    if (file != nullptr && std::fclose(file) != 0) {
-        const int error = errno;
-        discard_replacement(output);
-        errno = error;
+bool rename_over(const std::string& from, const std::string& to) noexcept {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
         return false;
     }
-    if (!output.temporary.empty()) {
-        if (std::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
-            const int error = errno;
-            discard_replacement(output);
-            errno = error;
-            return false;
-        }
-        forget_pending(output.temporary);
-        output.temporary.clear();
-    }
+    forget_pending(from);
     return true;
 }
 
-void discard_replacement(ReplacementFile& output) noexcept {
-    if (output.file != nullptr) {
-        std::fclose(output.file);
-        output.file = nullptr;
-    }
-    if (!output.temporary.empty()) {
-        unlink(output.temporary.c_str());
-        forget_pending(output.temporary);
-        output.temporary.clear();
-    }
+void remove_temporary(const std::string& path) noexcept {
+    unlink(path.c_str());
+    forget_pending(path);
 }
 
 void report_write_failures_as_errors() noexcept {

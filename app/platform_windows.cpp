@@ -141,7 +141,6 @@ std::FILE* create_output_file(const char* name) noexcept {
     return file;
 }
 
-
 bool open_replacement(const std::string& name, ReplacementFile& output) noexcept {
     output = ReplacementFile{};
     try {
@@ -215,38 +214,15 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
     return true;
 }
 
-bool commit_replacement(ReplacementFile& output) noexcept {
-    std::FILE* const file = output.file;
-    output.file = nullptr;
-    if (file != nullptr && std::fclose(file) != 0) {
-        const int error = errno;
-        discard_replacement(output);
-        errno = error;
+bool rename_over(const std::string& from, const std::string& to) noexcept {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        errno = errno_of(GetLastError());
         return false;
-    }
-    if (!output.temporary.empty()) {
-        if (MoveFileExA(output.temporary.c_str(), output.target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING) == 0) {
-            const int error = errno_of(GetLastError());
-            discard_replacement(output);
-            errno = error;
-            return false;
-        }
-        output.temporary.clear();
     }
     return true;
 }
 
-void discard_replacement(ReplacementFile& output) noexcept {
-    if (output.file != nullptr) {
-        std::fclose(output.file);
-        output.file = nullptr;
-    }
-    if (!output.temporary.empty()) {
-        DeleteFileA(output.temporary.c_str());
-        output.temporary.clear();
-    }
-}
+void remove_temporary(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
 
 // Windows has no signal for a closed pipe or a file-size limit: a failed
 // write already comes back as an error.
