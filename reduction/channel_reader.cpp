@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -169,7 +170,7 @@ constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4, 
                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::int64_t kMaxExactPower = std::ssize(kExactPowersOfTen) - 1;
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
-constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000'000;  // 10^18: room for a digit
+constexpr std::ptrdiff_t kMaxQuickDigits = 19;  // below 2^64 whatever the digits
 // Where the quick scan stops counting exponent digits: far past the range in
 // which it converts, and far from overflow.
 constexpr std::int64_t kQuickExponentCap = 1'000'000;
@@ -183,42 +184,41 @@ struct QuickScan {
     double value;
 };
 
+// Takes the digits at `p` (moving it past them) into `mantissa`, each as
+// mantissa * 10 + digit (modulo 2^64); returns how many there were.
+std::ptrdiff_t take_digits(const char*& p, const char* last, std::uint64_t& mantissa) noexcept {
+    const char* const start = p;
+    for (; p != last && is_digit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    return p - start;
+}
+
 // One pass over the text of a typical recorded number ("-123.456",
 // "1.5e-3"): the grammar walk and the digits' value together.
 QuickScan quick_scan(const char* first, const char* last) noexcept {
     const char* p = first;
     const bool negative = p != last && *p == '-';
     p += (p != last && is_sign(*p)) ? 1 : 0;
+    // Every digit goes into the mantissa; with more than 19 of them it may
+    // have wrapped, and the value is left to the complete conversion.
     std::uint64_t mantissa = 0;
+    std::ptrdiff_t digit_count = take_digits(p, last, mantissa);
     std::int64_t scale = 0;
-    bool exact = true;
-    const char* digits_start = p;
-    auto take_digits = [&](bool fractional) noexcept {
-        for (; p != last && is_digit(*p); ++p) {
-            if (mantissa < kMantissaLimit) {
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-                scale -= fractional ? 1 : 0;
-            } else {
-                exact = false;
-            }
-        }
-    };
-    take_digits(false);
-    bool any_digit = p != digits_start;
     if (p != last && *p == '.') {
-        const char* fraction_start = p + 1;
-        const char* before = p;
-        p = fraction_start;
-        take_digits(true);
-        any_digit = any_digit || p != fraction_start;
-        if (!any_digit) {
-            p = before;
+        const char* q = p + 1;
+        const std::ptrdiff_t fraction_count = take_digits(q, last, mantissa);
+        if (digit_count != 0 || fraction_count != 0) {  // "." alone is no number
+            scale = -fraction_count;
+            digit_count += fraction_count;
+            p = q;
         }
     }
-    if (!any_digit) {  // a sign or point at the end may still gain digits
+    if (digit_count == 0) {  // a sign or point at the end may still gain digits
         const bool at_end = p == last || (*p == '.' && p + 1 == last);
         return {{0, at_end}, false, 0.0};
     }
+    const bool exact = digit_count <= kMaxQuickDigits;
     bool touched = p == last;
     if (!touched && is_exponent_mark(*p)) {
         const char* e = p + 1;

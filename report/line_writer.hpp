@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxLineFields = 16;
 class LineWriter {
 public:
     // Bytes gathered before each write; large writes keep the system calls few.
-    static constexpr std::size_t kBlockSize = 256 * 1024;
+    static constexpr std::size_t kBlockSize = 128 * 1024;
 
     // Writes to `out` from now on; the stream should be unbuffered.
     void attach(std::FILE* out) noexcept;
