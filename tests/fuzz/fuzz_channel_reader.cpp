@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "channel_reader.hpp"
+#include "number_grammar.hpp"
 
 namespace {
 
@@ -43,6 +44,9 @@ using tervalin::ReadStatus;
 using tervalin::SampleRow;
 using tervalin::UnusedData;
 using tervalin::UnusedReason;
+using tervalin::fuzz::grammar_length;
+using tervalin::fuzz::is_digit;
+using tervalin::fuzz::same_bits;
 
 constexpr std::size_t kHeaderSize = 7;
 constexpr std::size_t kSmallBufferSpan = 13;  // sizes kMinChannelBufferSize..16
@@ -60,54 +64,8 @@ void check(bool condition, const char* what) {
     }
 }
 
-bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Length of the number the channel file grammar accepts at the start of
-// `text`, written out again from its definition so that scan_number's extents
-// are checked as well as its values:
-//   [+-]? ( digits ( "." digits* )? | "." digits ) ( [eE] [+-]? digits )?
-std::size_t grammar_length(std::string_view text) {
-    std::size_t i = 0;
-    const auto digits_from = [&](std::size_t at) {
-        std::size_t end = at;
-        while (end < text.size() && is_digit(text[end])) {
-            ++end;
-        }
-        return end;
-    };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    const std::size_t integer_end = digits_from(i);
-    if (integer_end > i) {
-        i = integer_end;
-        if (i < text.size() && text[i] == '.') {
-            i = digits_from(i + 1);
-        }
-    } else if (i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1])) {
-        i = digits_from(i + 1);
-    } else {
-        return 0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        const std::size_t exponent_end = digits_from(j);
-        if (exponent_end > j) {
-            i = exponent_end;
-        }
-    }
-    return i;
 }
 
 // The number at the start of `text`: scan_number finds it, strtod on a

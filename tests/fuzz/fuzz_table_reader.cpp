@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "table_reader.hpp"
+#include "number_grammar.hpp"
 
 namespace {
 
@@ -40,6 +41,9 @@ using tervalin::TableOpenStatus;
 using tervalin::TableOptions;
 using tervalin::TableStop;
 using tervalin::TableStopReason;
+using tervalin::fuzz::grammar_length;
+using tervalin::fuzz::is_digit;
+using tervalin::fuzz::same_bits;
 
 constexpr std::size_t kHeaderSize = 6;
 constexpr std::array<const char*, 9> kNames{"t",   "x",     "d", "y", "Time [s]",
@@ -54,49 +58,6 @@ void check(bool condition, const char* what) {
     if (!condition) {
         fail(what);
     }
-}
-
-bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Length of the channel file grammar's number at the start of `text`:
-//   [+-]? ( digits ( "." digits* )? | "." digits ) ( [eE] [+-]? digits )?
-std::size_t grammar_length(std::string_view text) {
-    std::size_t i = 0;
-    const auto digits_from = [&](std::size_t at) {
-        while (at < text.size() && is_digit(text[at])) {
-            ++at;
-        }
-        return at;
-    };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    const std::size_t integer_end = digits_from(i);
-    if (integer_end > i) {
-        i = integer_end;
-        if (i < text.size() && text[i] == '.') {
-            i = digits_from(i + 1);
-        }
-    } else if (i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1])) {
-        i = digits_from(i + 1);
-    } else {
-        return 0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        const std::size_t exponent_end = digits_from(j);
-        if (exponent_end > j) {
-            i = exponent_end;
-        }
-    }
-    return i;
 }
 
 // What a cell holds for the model: a number, nothing, or text.

@@ -30,6 +30,8 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 from pathlib import Path
 
+from check_tally import CheckTally, Run, same
+
 RUN_TIME_LIMIT = 60  # seconds for one run of the program
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"
@@ -79,16 +81,10 @@ def crlf(text):
     return text.replace("\n", "\r\n").encode("ascii")
 
 
-class Run:
-    def __init__(self, out, err, status):
-        self.out, self.err, self.status = out, err, status
-
-
-class Checks:
+class Checks(CheckTally):
     def __init__(self, wine, program):
         self.wine, self.program = wine, program
-        self.passed = 0
-        self.failed = 0
+        super().__init__()
 
     def run(self, folder, arguments):
         """Runs the program in `folder` with `arguments`, nothing on standard input."""
@@ -111,20 +107,6 @@ class Checks:
             return Run(out.read(), err.read() + (b"" if status is not None else b"[timed out]"),
                        status)
 
-    def expect(self, name, problems):
-        problems = [p for p in problems if p]
-        if problems:
-            self.failed += 1
-            print("FAIL %s: %s" % (name, "; ".join(problems)), flush=True)
-        else:
-            self.passed += 1
-            print("PASS %s" % name, flush=True)
-
-
-def same(what, actual, expected):
-    if actual == expected:
-        return None
-    return "%s differs:\n  expected %r\n  actual   %r" % (what, expected, actual)
 
 
 def check(condition, why):

@@ -24,6 +24,7 @@ import sys
 import tempfile
 from pathlib import Path
 
+from check_tally import CheckTally, Run, same
 from console_texts import (ALL_OPENED, CHANNEL_QUESTIONS, CLOSING, FAILURE_STATUS, INTRO,
                            NO_CONSOLE_STATUS, NO_ROW_SUMMARY, NOT_A_PAIR, OUTPUT_QUESTION,
                            failed, failed_cut, failed_long, not_used, opened, output_is_channel)
@@ -40,17 +41,11 @@ def pairs(count):
     return "".join("%d %d\n" % (i, 100 + i) for i in range(count))
 
 
-class Run:
-    def __init__(self, out, err, status):
-        self.out, self.err, self.status = out, err, status
-
-
-class Checks:
+class Checks(CheckTally):
     def __init__(self, wine, program, examples, reference):
         self.wine, self.program = wine, program
         self.examples, self.reference = examples, reference
-        self.passed = 0
-        self.failed = 0
+        super().__init__()
 
     def run(self, folder, typed):
         """Runs the program in `folder` with `typed` (str) on standard input."""
@@ -67,20 +62,6 @@ class Checks:
             return Run(out, err + b"[timed out]", None)
         return Run(out, err, process.returncode)
 
-    def expect(self, name, problems):
-        problems = [p for p in problems if p]
-        if problems:
-            self.failed += 1
-            print("FAIL %s: %s" % (name, "; ".join(problems)), flush=True)
-        else:
-            self.passed += 1
-            print("PASS %s" % name, flush=True)
-
-
-def same(what, actual, expected):
-    if actual == expected:
-        return None
-    return "%s differs:\n  expected %r\n  actual   %r" % (what, expected, actual)
 
 
 def write(folder, name, text, mode="w"):
