@@ -27,6 +27,9 @@ bool StreamingFileSink::start() noexcept {
         failed_ = true;
         return false;
     }
+    if (writing_ == BatchWriting::in_place) {
+        return true;
+    }
     try {
         writing_thread_ = std::thread([this] { write_batches(); });
     } catch (const std::system_error&) {

@@ -12,7 +12,7 @@
 // batch while the run reads and solves the next, so the text formatting and
 // the write calls overlap the reading. The file's bytes are those of writing
 // every row in turn. Without a second thread (none could be started) each
-// batch is written in place.
+// batch is written in place, as it is when asked to.
 #pragma once
 
 #include <array>
@@ -30,14 +30,18 @@ namespace tervalin {
 
 enum class FileFormat { classic, csv };
 
+// Where the batches are formatted and written.
+enum class BatchWriting { second_thread, in_place };
+
 class StreamingFileSink final : public RowSink {
 public:
     // Rows a batch holds.
     static constexpr std::size_t kBatchRows = 2048;
 
     // `writer` is used only by this sink (and its thread) until finish() returned.
-    StreamingFileSink(LineWriter& writer, FileFormat format, const RowColumns& columns) noexcept
-        : writer_(writer), format_(format), columns_(columns) {}
+    StreamingFileSink(LineWriter& writer, FileFormat format, const RowColumns& columns,
+                      BatchWriting writing = BatchWriting::second_thread) noexcept
+        : writer_(writer), format_(format), columns_(columns), writing_(writing) {}
     ~StreamingFileSink() override;
 
     [[nodiscard]] bool take(const ReducedRow& row) noexcept override;
@@ -66,6 +70,7 @@ private:
     LineWriter& writer_;
     FileFormat format_;
     RowColumns columns_;
+    BatchWriting writing_;
     bool started_ = false;
     std::size_t field_count_ = 0;
 

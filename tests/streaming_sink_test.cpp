@@ -70,6 +70,7 @@ struct SinkCase {
     FileFormat format;
     RowColumns columns;
     std::size_t rows;
+    BatchWriting writing = BatchWriting::second_thread;
 };
 
 void PrintTo(const SinkCase& c, std::ostream* out) { *out << c.name; }
@@ -81,16 +82,21 @@ constexpr RowColumns kAllColumns{.angle = true, .stresses = true, .unit = Stress
 
 INSTANTIATE_TEST_SUITE_P(
     Batches, StreamingSinkRows,
-    ::testing::Values(SinkCase{"NoRow", FileFormat::classic, {}, 0},
-                      SinkCase{"OneRow", FileFormat::classic, {}, 1},
-                      SinkCase{"OneShortOfABatch", FileFormat::classic, {}, kBatch - 1},
-                      SinkCase{"ExactlyOneBatch", FileFormat::classic, {}, kBatch},
-                      SinkCase{"OnePastABatch", FileFormat::classic, {}, kBatch + 1},
-                      SinkCase{"ManyBatches", FileFormat::classic, {}, 5 * kBatch + 17},
-                      SinkCase{"ManyBatchesEveryColumn", FileFormat::classic, kAllColumns,
-                               3 * kBatch + 1},
-                      SinkCase{"CsvNoRow", FileFormat::csv, {}, 0},
-                      SinkCase{"CsvTwoBatches", FileFormat::csv, kAllColumns, 2 * kBatch}),
+    ::testing::Values(
+        SinkCase{"NoRow", FileFormat::classic, {}, 0},
+        SinkCase{"OneRow", FileFormat::classic, {}, 1},
+        SinkCase{"OneShortOfABatch", FileFormat::classic, {}, kBatch - 1},
+        SinkCase{"ExactlyOneBatch", FileFormat::classic, {}, kBatch},
+        SinkCase{"OnePastABatch", FileFormat::classic, {}, kBatch + 1},
+        SinkCase{"ManyBatches", FileFormat::classic, {}, 5 * kBatch + 17},
+        SinkCase{"ManyBatchesEveryColumn", FileFormat::classic, kAllColumns, 3 * kBatch + 1},
+        SinkCase{"CsvNoRow", FileFormat::csv, {}, 0},
+        SinkCase{"CsvTwoBatches", FileFormat::csv, kAllColumns, 2 * kBatch},
+        SinkCase{"InPlaceOneRow", FileFormat::classic, {}, 1, BatchWriting::in_place},
+        SinkCase{
+            "InPlaceManyBatches", FileFormat::classic, {}, 5 * kBatch + 17, BatchWriting::in_place},
+        SinkCase{"InPlaceCsvEveryColumn", FileFormat::csv, kAllColumns, 2 * kBatch + 3,
+                 BatchWriting::in_place}),
     [](const ::testing::TestParamInfo<SinkCase>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -105,7 +111,7 @@ TEST_P(StreamingSinkRows, FileIsEveryRowInTurn) {
     auto writer = std::make_unique<LineWriter>();
     writer->attach(file.get());
     {
-        StreamingFileSink sink(*writer, c.format, c.columns);
+        StreamingFileSink sink(*writer, c.format, c.columns, c.writing);
         for (std::size_t i = 0; i < c.rows; ++i) {
             ASSERT_TRUE(sink.take(numbered_row(i))) << "row " << i;
         }
@@ -140,24 +146,28 @@ TEST(StreamingSink, DroppedUnfinishedLeavesAPrefixOfWholeLines) {
 
 #if defined(__linux__)
 // A full device: the failure comes back through take() or finish(), with the
-// system's reason, and no row after it is taken as written.
+// system's reason, and the rows stop long before their end, whichever way the
+// batches are written.
 TEST(StreamingSink, FailedWriteEndsTheRunWithTheSystemsReason) {
-    File full(std::fopen("/dev/full", "wb"));
-    if (!full) {
-        GTEST_SKIP() << "no /dev/full here";
+    for (const BatchWriting writing : {BatchWriting::second_thread, BatchWriting::in_place}) {
+        SCOPED_TRACE(writing == BatchWriting::in_place ? "in place" : "second thread");
+        File full(std::fopen("/dev/full", "wb"));
+        if (!full) {
+            GTEST_SKIP() << "no /dev/full here";
+        }
+        std::setvbuf(full.get(), nullptr, _IONBF, 0);
+        auto writer = std::make_unique<LineWriter>();
+        writer->attach(full.get());
+        StreamingFileSink sink(*writer, FileFormat::classic, {}, writing);
+        bool taken = true;
+        std::size_t i = 0;
+        for (; taken && i < 100 * kBatch; ++i) {
+            taken = sink.take(numbered_row(i));
+        }
+        EXPECT_FALSE(taken && sink.finish());
+        EXPECT_LT(i, 100 * kBatch);
+        EXPECT_EQ(writer->error(), ENOSPC);
     }
-    std::setvbuf(full.get(), nullptr, _IONBF, 0);
-    auto writer = std::make_unique<LineWriter>();
-    writer->attach(full.get());
-    StreamingFileSink sink(*writer, FileFormat::classic, {});
-    bool taken = true;
-    std::size_t i = 0;
-    for (; taken && i < 100 * kBatch; ++i) {
-        taken = sink.take(numbered_row(i));
-    }
-    EXPECT_FALSE(taken && sink.finish());
-    EXPECT_LT(i, 100 * kBatch);  // the failure stopped the rows long before their end
-    EXPECT_EQ(writer->error(), ENOSPC);
 }
 #endif
 
