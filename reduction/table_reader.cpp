@@ -276,13 +276,13 @@ void split(char* first, char* last, char separator, std::vector<Field>& fields) 
 }
 
 // A column asked for: a 1-based number or a name.
-struct ColumnSpec {
+struct ColumnChoice {
     std::optional<std::size_t> number;
     std::string name;
 };
 
 // Blanks around, then one pair of double quotes around.
-std::string_view trim_spec(std::string_view text) {
+std::string_view trim_choice(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) {
         text.remove_prefix(1);
     }
@@ -295,8 +295,8 @@ std::string_view trim_spec(std::string_view text) {
     return text;
 }
 
-ColumnSpec parse_spec(const std::string& given) {
-    const std::string_view text = trim_spec(given);
+ColumnChoice parse_choice(const std::string& given) {
+    const std::string_view text = trim_choice(given);
     const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
                                                      [](char c) { return c >= '0' && c <= '9'; });
     if (!digits) {
@@ -362,19 +362,19 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     stop_ = TableStop{};
 
     TableOpenResult result;
-    std::array<ColumnSpec, kTableColumnCount> specs;
+    std::array<ColumnChoice, kTableColumnCount> choices;
     std::size_t different = 0;
     for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-        specs[c] = parse_spec(options.columns[c]);
-        if (specs[c].number == std::size_t{0}) {
+        choices[c] = parse_choice(options.columns[c]);
+        if (choices[c].number == std::size_t{0}) {
             result.status = TableOpenStatus::zero_column;
             result.column = options.columns[c];
             return result;
         }
         bool repeated = false;
         for (std::size_t e = 0; e < c; ++e) {
-            repeated = repeated || (specs[e].number == specs[c].number &&
-                                    (specs[c].number || specs[e].name == specs[c].name));
+            repeated = repeated || (choices[e].number == choices[c].number &&
+                                    (choices[c].number || choices[e].name == choices[c].name));
         }
         different += repeated ? 0 : 1;
     }
@@ -406,10 +406,10 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     const auto place = [&](const std::optional<std::vector<std::string>>& found,
                            std::size_t count) -> std::optional<std::size_t> {
         for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-            if (specs[c].number) {
-                index[c] = *specs[c].number - 1;
+            if (choices[c].number) {
+                index[c] = *choices[c].number - 1;
             } else {
-                const auto at = found ? std::find(found->begin(), found->end(), specs[c].name)
+                const auto at = found ? std::find(found->begin(), found->end(), choices[c].name)
                                       : std::vector<std::string>::const_iterator{};
                 if (!found || at == found->end()) {
                     return c;
@@ -471,8 +471,8 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             result.column = options.columns[c];
             result.data_fields = fields.size();
             result.status =
-                !specs[c].number && (!names[s] || std::find(names[s]->begin(), names[s]->end(),
-                                                            specs[c].name) == names[s]->end())
+                !choices[c].number && (!names[s] || std::find(names[s]->begin(), names[s]->end(),
+                                                            choices[c].name) == names[s]->end())
                     ? TableOpenStatus::unknown_name
                     : TableOpenStatus::past_last_column;
             if (names[s]) {
@@ -673,11 +673,11 @@ bool TableReader::has_text_left() noexcept {
 namespace {
 
 std::string column_words(const std::string& given) {
-    const ColumnSpec spec = parse_spec(given);
-    if (spec.number) {
-        return "column " + std::string(trim_spec(given));
+    const ColumnChoice choice = parse_choice(given);
+    if (choice.number) {
+        return "column " + std::string(trim_choice(given));
     }
-    return "column \"" + printable(spec.name) + "\"";
+    return "column \"" + printable(choice.name) + "\"";
 }
 
 std::string name_list(const std::vector<std::string>& names) {

@@ -16,7 +16,7 @@ Prints one line per check, "PASS name" or "FAIL name: why", then
 """
 import argparse
 import csv
-import importlib.util
+import importlib
 import io
 import json
 import os
@@ -45,11 +45,11 @@ OPTIONS = ("--help", "--version", "--max-rows", "--quiet", "--summary-json", "--
 def load_formulas():
     """The binary64 formulas the CSV read-back test of the Linux build uses."""
     sys.dont_write_bytecode = True  # no cache files in the source tree
-    path = ROOT / "tests" / "command_line" / "csv_read_back.py"
-    spec = importlib.util.spec_from_file_location("csv_read_back", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, str(ROOT / "tests" / "command_line"))
+    try:
+        return importlib.import_module("csv_read_back")
+    finally:
+        sys.path.pop(0)
 
 
 FORMULAS = load_formulas()
