@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -73,6 +74,28 @@ public:
             }
         }
         return false;
+    }
+
+    // True when both outputs would end up in the same file (another spelling
+    // of its path or a link to it included).
+    [[nodiscard]] bool is_same_destination(const RunOutput& other) const noexcept {
+        if (is_standard_output() || other.is_standard_output()) {
+            return false;
+        }
+        if (name_ == other.name_) {
+            return true;
+        }
+        try {
+            const auto resolved = [](const std::string& name) {
+                std::error_code error;
+                std::filesystem::path path = std::filesystem::absolute(name, error);
+                return error ? path : std::filesystem::weakly_canonical(path, error);
+            };
+            const std::filesystem::path mine = resolved(name_);
+            return !mine.empty() && mine == resolved(other.name_);
+        } catch (...) {  // a name the path type cannot hold: only the exact spelling counted
+            return false;
+        }
     }
 
     [[nodiscard]] bool commit() noexcept {
@@ -194,6 +217,17 @@ bool open_outputs(ArgumentRun& run) {
             std::fprintf(stderr, "tervalin: %s is one of the %s\n", output->name().c_str(),
                          run.line.table ? "input files" : "channel files");
             return false;
+        }
+    }
+    // Two outputs into one file: the last one renamed there would be all that is left.
+    for (std::size_t a = 0; a < outputs.size(); ++a) {
+        for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+            if (outputs[a]->is_same_destination(*outputs[b])) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "tervalin: %s is named for two outputs\n",
+                             outputs[b]->name().c_str());
+                return false;
+            }
         }
     }
     for (RunOutput* output : outputs) {
@@ -319,7 +353,8 @@ void print_summaries(const ArgumentRun& run) {
     if (run.json_output && run.json_output->is_standard_output()) {
         const std::string text = json_text(run);
         std::fwrite(text.data(), 1, text.size(), stdout);
-    } else if (!run.line.quiet && !run.output.is_standard_output()) {
+    } else if (!run.line.quiet && !run.output.is_standard_output() &&
+               !(run.plot_output && run.plot_output->is_standard_output())) {
         static_cast<void>(print_strain_summary(run.figures.extremes, run.figures.peaks, stdout,
                                                SummaryStart::at_heading, run.line.settings.layout));
         if (run.line.settings.material) {

@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tervalin {
@@ -205,9 +208,17 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     if (json_option->count() > 0) {
         line.summary_json = summary_json;
     }
-    if (line.output == "-" && line.summary_json == "-") {
-        usage_error("OUTPUT and --summary-json cannot both be standard output");
-        return {std::nullopt, kUsageStatus};
+    // Standard output holds one document: at most one output may go there.
+    const std::array<std::pair<const char*, std::optional<std::string>>, 3> outputs{
+        {{"OUTPUT", line.output}, {"--summary-json", line.summary_json}, {"--plot", line.plot}}};
+    for (std::size_t a = 0; a < outputs.size(); ++a) {
+        for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+            if (outputs[a].second == "-" && outputs[b].second == "-") {
+                usage_error(std::string(outputs[a].first) + " and " + outputs[b].first +
+                            " cannot both be standard output");
+                return {std::nullopt, kUsageStatus};
+            }
+        }
     }
     return {line, 0};
 }

@@ -1,7 +1,6 @@
 // File handling of the platform interface on POSIX systems.
 #include "platform.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -39,6 +38,10 @@ void remember_pending(const std::string& path) noexcept {
     static bool handlers_installed = false;
     if (!handlers_installed) {
         for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+                continue;  // ignored by whoever started us (nohup): it must stay so
+            }
             struct sigaction action {};
             action.sa_handler = remove_pending_and_reraise;
             sigemptyset(&action.sa_mask);
@@ -66,15 +69,33 @@ void forget_pending(const std::string& path) noexcept {
     }
 }
 
-// The file a link leads to, or `name` itself when it is no link.
-std::string link_target(const std::string& name) noexcept {
-    struct stat info {};
-    if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return name;
+std::string folder_of(const std::string& path);
+
+// The file a link leads to, or `name` itself when it is no link. A link to a
+// file that does not exist yet leads to where that file would be.
+std::string link_target(const std::string& name) {
+    constexpr int kMostLinks = 40;  // as the system's own limit on a chain of links
+    std::string target = name;
+    for (int followed = 0; followed < kMostLinks; ++followed) {
+        struct stat info {};
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            realpath(target.c_str(), nullptr), &std::free);
+        if (resolved) {
+            return resolved.get();
+        }
+        // Dangling: take one step along the chain by hand.
+        std::array<char, PATH_MAX> text{};
+        const ssize_t length = readlink(target.c_str(), text.data(), text.size() - 1);
+        if (length <= 0) {
+            return target;
+        }
+        const std::string next(text.data(), static_cast<std::size_t>(length));
+        target = next.front() == '/' ? next : folder_of(target) + "/" + next;
     }
-    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name.c_str(), nullptr),
-                                                               &std::free);
-    return resolved ? std::string(resolved.get()) : name;
+    return target;
 }
 
 std::string folder_of(const std::string& path) {

@@ -183,6 +183,19 @@ std::vector<ArgumentCase> argument_cases() {
          usage,
          true,
          std::nullopt},
+        {"plot and rows both to standard output",
+         {"--plot", "-", "x.txt", "d.txt", "y.txt", "-"},
+         2,
+         "",
+         usage,
+         true,
+         std::nullopt},
+        {"plot and JSON both to standard output",
+         with_names({"--summary-json", "-", "--plot", "-"}), 2, "", usage, true, std::nullopt},
+        {"plot into OUTPUT", with_names({"-q", "--plot", "out.txt"}), 1, "",
+         "tervalin: out.txt is named for two outputs\n", false, std::nullopt},
+        {"JSON into OUTPUT spelt another way", with_names({"-q", "--summary-json", "./out.txt"}), 1,
+         "", "tervalin: ./out.txt is named for two outputs\n", false, std::nullopt},
         {"missing channel", with_names({}, {"x.txt", "missing.txt", "y.txt", "out.txt"}), 1, "",
          "tervalin: cannot open missing.txt: No such file or directory\n", false, std::nullopt},
         {"channel is a folder", with_names({}, {"x.txt", "d.txt", "folder", "out.txt"}), 1, "",
@@ -460,6 +473,54 @@ TEST(WholeOrNotAtAll, LinkIsWrittenThroughAndAnEarlierFileKeepsItsPermissions) {
     EXPECT_EQ(fs::status(folder.path() / "results/target.txt").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_TRUE(temporary_files(folder.path()).empty());
+}
+
+TEST(WholeOrNotAtAll, LinkToAFileNotYetThereCreatesThatFile) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    fs::create_directory(folder.path() / "results");
+    fs::create_symlink("results/new.txt", folder.path() / "link.txt");
+
+    const ProgramRun result =
+        run(folder, with_names({"-q"}, {"x.txt", "d.txt", "y.txt", "link.txt"}));
+
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.txt"));
+    EXPECT_EQ(folder.read("results/new.txt"), kWorkedLines);
+    EXPECT_TRUE(temporary_files(folder.path()).empty());
+}
+
+// Started with hangups ignored (nohup), a run outlives a hangup that comes
+// while it writes its output through a temporary file.
+TEST(WholeOrNotAtAll, IgnoredHangupStaysIgnored) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    ASSERT_EQ(mkfifo((folder.path() / "slow_x.txt").c_str(), 0600), 0);
+    // The FIFO's writer opens it at once, so the run gets past opening its
+    // files and creating its output, then waits for the rows; the hangup
+    // comes while it waits.
+    const std::string script =
+        "trap '' HUP; (sleep 2; cat x.txt) > slow_x.txt & "
+        "\"$0\" -q slow_x.txt d.txt y.txt out.txt & run=$!; "
+        "sleep 1; kill -HUP $run; wait $run; echo \"status $?\"";
+    ProgramStart start;
+    start.arguments = {"-c", script, TERVALIN_PROGRAM};
+    const ProgramRun result = testing::run_program_in("/bin/sh", folder.path(), "", start);
+    EXPECT_EQ(result.out, "status 0\n") << result.err;
+    EXPECT_EQ(folder.read("out.txt"), kWorkedLines);
+    EXPECT_TRUE(temporary_files(folder.path()).empty());
+}
+
+// A chart on standard output is the whole stream: no summary after it.
+TEST(Plot, OnStandardOutputIsTheWholeStream) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    const ProgramRun result = run(folder, with_names({"--plot", "-"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("<?xml ")) << result.out.substr(0, 80);
+    EXPECT_TRUE(result.out.ends_with("</svg>\n"));
+    EXPECT_EQ(result.out.find("Strain Summary"), std::string::npos);
+    EXPECT_EQ(folder.read("out.txt"), kWorkedLines);
 }
 
 TEST(WholeOrNotAtAll, NewFileGetsTheUsualPermissions) {
