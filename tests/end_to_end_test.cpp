@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console_texts.hpp"
@@ -15,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;  // the runner and the console texts
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
 
 ProgramRun run(const TempFolder& folder, const std::string& input) {
     return testing::run_program_in(TERVALIN_PROGRAM, folder.path(), input);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.hpp"
+#include "temp_folder.hpp"
 #include "rosette_solver.hpp"
 
 namespace tervalin {

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -31,11 +29,6 @@ private:
     testing::TempFolder folder_{"tervalin-table"};
     std::filesystem::path path_;
 };
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct TableReading {
     TableOpenResult open;
@@ -176,14 +169,14 @@ TEST(TableReader, ExportsGiveTheRowsOfTheSameDataAsChannelFiles) {
 }
 
 TEST(TableReader, TheExportsHaveTheShapesTheyStandFor) {
-    const std::string comma = file_text(fixture("comma_bom.csv"));
+    const std::string comma = testing::read_file(fixture("comma_bom.csv"));
     EXPECT_EQ(comma.rfind("\xEF\xBB\xBFTime [s],X [\xC2\xB5m/m],", 0), 0u);
-    const std::string semicolon = file_text(fixture("semicolon_decimal_comma.csv"));
+    const std::string semicolon = testing::read_file(fixture("semicolon_decimal_comma.csv"));
     EXPECT_NE(semicolon.find("\ns;\xC2\xB5m/m;"), std::string::npos);
     EXPECT_NE(semicolon.find("\n0,003;1,5e2;-8,5;4,0\n"), std::string::npos);
-    const std::string tab = file_text(fixture("tab_metadata.txt"));
+    const std::string tab = testing::read_file(fixture("tab_metadata.txt"));
     EXPECT_EQ(tab.rfind("Test\tRosette R1, specimen 3\n", 0), 0u);
-    const std::string crlf = file_text(fixture("crlf_quoted.csv"));
+    const std::string crlf = testing::read_file(fixture("crlf_quoted.csv"));
     EXPECT_NE(crlf.find("\r\n0.005,-0.001,10.125,6.25\r\n"), std::string::npos);
     EXPECT_EQ(crlf.find("\n0"), crlf.find("\r\n0") + 1);
 }

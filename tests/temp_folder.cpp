@@ -61,8 +61,10 @@ fs::path TempFolder::write(const std::string& name, const std::string& contents)
     return file;
 }
 
-std::string TempFolder::read(const std::string& name) const {
-    std::ifstream file(path_ / name, std::ios::binary);
+std::string TempFolder::read(const std::string& name) const { return read_file(path_ / name); }
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream contents;
     contents << file.rdbuf();
     return contents.str();

@@ -41,4 +41,7 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole contents of any file, byte for byte; "" when it cannot be read.
+[[nodiscard]] std::string read_file(const std::filesystem::path& path);
+
 }  // namespace tervalin::testing

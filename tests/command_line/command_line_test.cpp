@@ -2,15 +2,12 @@
 // statuses, exact standard output, standard error, the files left behind and
 // the JSON summary read back.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -560,15 +557,11 @@ TEST(Examples, SameFileAndSummaryAsTheDialogue) {
         run(folder, {(examples / "rosette_x.txt").string(), (examples / "rosette_45.txt").string(),
                      (examples / "rosette_y.txt").string(), "strains.txt"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    const std::string summary = [&] {
-        std::ifstream file(examples / "expected_summary.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }();
+    const std::string summary = testing::read_file(examples / "expected_summary.txt");
     ASSERT_TRUE(summary.starts_with("\n\n Strain Summary "));
     EXPECT_EQ(result.out, summary.substr(2));
-    std::ifstream expected(examples / "expected_principal_strains.txt", std::ios::binary);
     EXPECT_EQ(folder.read("strains.txt"),
-              std::string(std::istreambuf_iterator<char>(expected), {}));
+              testing::read_file(examples / "expected_principal_strains.txt"));
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -82,9 +81,7 @@ std::map<fs::path, FileState> snapshot(const fs::path& folder) {
         }
         FileState state{entry.file_size(), entry.last_write_time(), std::nullopt};
         if (state.size <= kKeptSize) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            state.contents.emplace(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
+            state.contents = testing::read_file(entry.path());
         }
         files.emplace(fs::relative(entry.path(), folder), std::move(state));
     }

@@ -30,7 +30,7 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 from pathlib import Path
 
-from check_tally import CheckTally, Run, same
+from check_tally import CheckTally, Run, check, crlf, read, same, write
 
 RUN_TIME_LIMIT = 60  # seconds for one run of the program
 ROOT = Path(__file__).resolve().parents[2]
@@ -76,11 +76,6 @@ WORKED_SUMMARY = (" Strain Summary \n"
                   "\n max shear =      300 \n")
 
 
-def crlf(text):
-    """Text as the Windows C library writes it in text mode."""
-    return text.replace("\n", "\r\n").encode("ascii")
-
-
 class Checks(CheckTally):
     def __init__(self, wine, program):
         self.wine, self.program = wine, program
@@ -106,22 +101,6 @@ class Checks(CheckTally):
             err.seek(0)
             return Run(out.read(), err.read() + (b"" if status is not None else b"[timed out]"),
                        status)
-
-
-
-def check(condition, why):
-    return None if condition else why
-
-
-def write(folder, name, data):
-    path = Path(folder) / name
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(data.encode("ascii") if isinstance(data, str) else data)
-
-
-def read(folder, name):
-    path = Path(folder) / name
-    return path.read_bytes() if path.exists() else None
 
 
 def write_worked_rosette(folder):

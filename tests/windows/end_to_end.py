@@ -24,17 +24,12 @@ import sys
 import tempfile
 from pathlib import Path
 
-from check_tally import CheckTally, Run, same
+from check_tally import CheckTally, Run, check, crlf, read, same, write
 from console_texts import (ALL_OPENED, CHANNEL_QUESTIONS, CLOSING, FAILURE_STATUS, INTRO,
                            NO_CONSOLE_STATUS, NO_ROW_SUMMARY, NOT_A_PAIR, OUTPUT_QUESTION,
                            failed, failed_cut, failed_long, not_used, opened, output_is_channel)
 
 RUN_TIME_LIMIT = 60  # seconds; a run that waits at a key never ends on its own
-
-
-def crlf(text):
-    """Text as the Windows C library writes it in text mode."""
-    return text.replace("\n", "\r\n").encode("ascii")
 
 
 def pairs(count):
@@ -61,18 +56,6 @@ class Checks(CheckTally):
             out, err = process.communicate()
             return Run(out, err + b"[timed out]", None)
         return Run(out, err, process.returncode)
-
-
-
-def write(folder, name, text, mode="w"):
-    path = Path(folder) / name
-    path.parent.mkdir(parents=True, exist_ok=True)
-    with open(path, mode + "b") as f:
-        f.write(text.encode("ascii") if isinstance(text, str) else text)
-
-
-def read(folder, name):
-    return (Path(folder) / name).read_bytes()
 
 
 def write_channels(folder, rows):
@@ -138,10 +121,10 @@ def large_random_run(checks):
         checks.expect("20000 random rows match the reference, file and summary", [
             same("exit status", run.status, NO_CONSOLE_STATUS),
             same("standard error", run.err, b""),
-            None if run.out.endswith(crlf(summary + CLOSING)) else
-            "summary differs: expected %r, console ends %r" % (summary, run.out[-400:]),
-            None if read(folder, "out.txt") == expected else
-            "principal strain file differs from the reference",
+            check(run.out.endswith(crlf(summary + CLOSING)),
+                  "summary differs: expected %r, console ends %r" % (summary, run.out[-400:])),
+            check(read(folder, "out.txt") == expected,
+                  "principal strain file differs from the reference"),
         ])
 
 
@@ -201,7 +184,7 @@ def dialogue_failures(checks):
                 same("console", run.out, crlf(INTRO + after_intro)),
                 same("exit status", run.status, FAILURE_STATUS),
                 same("standard error", run.err, b""),
-                None if not (Path(folder) / "out.txt").exists() else "out.txt was created",
+                check(not (Path(folder) / "out.txt").exists(), "out.txt was created"),
                 same("cut-name file", read(folder, cut_name), pairs(3).encode("ascii")),
             ])
 
@@ -247,7 +230,7 @@ def unused_data_on_standard_error(checks):
             checks.expect("unused data: " + what, [
                 same("standard error", run.err, crlf(err)),
                 same("exit status", run.status, NO_CONSOLE_STATUS),
-                None if run.out.endswith(crlf(CLOSING)) else "no closing text",
+                check(run.out.endswith(crlf(CLOSING)), "no closing text"),
             ])
 
 
@@ -259,10 +242,10 @@ def main():
     args = parser.parse_args()
     checks = Checks(args.wine, str(args.program.resolve()), root / "examples",
                     root / "tests" / "reference" / "expected_run.py")
-    for check in (example_run, names_typed_with_crlf, large_random_run, run_with_no_row,
-                  dialogue_failures, output_that_is_a_channel_file,
-                  unused_data_on_standard_error):
-        check(checks)
+    for run_checks in (example_run, names_typed_with_crlf, large_random_run,
+                       run_with_no_row, dialogue_failures, output_that_is_a_channel_file,
+                       unused_data_on_standard_error):
+        run_checks(checks)
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 1 if checks.failed else 0
 

@@ -32,14 +32,18 @@ import tempfile
 import time
 from pathlib import Path
 
+import console_texts
+from check_tally import CheckTally, same
+
 BOOT_TIME_LIMIT = 300    # seconds until the first question; a new prefix boots first
 PROMPT_TIME_LIMIT = 60   # seconds for each later question or the closing prompt
 KEY_TIME_LIMIT = 20      # seconds from the key to the program's end
 POLL_INTERVAL = 0.2
 
-FIRST_QUESTION = "Enter the X-axis filename:"
-OUTPUT_QUESTION = "Enter the principal strain output filename:"
-CLOSING_PROMPT = "Press any key to exit."
+# The dialogue's texts as the screen shows them, without their blank lines.
+FIRST_QUESTION = console_texts.CHANNEL_QUESTIONS.strip().splitlines()[0]
+NAME_QUESTION = console_texts.OUTPUT_QUESTION.strip()
+CLOSING_PROMPT = console_texts.CLOSING.strip().splitlines()[-1].strip()
 CHANNELS = ("rosette_x.txt", "rosette_45.txt", "rosette_y.txt")
 OUTPUT = "strains.txt"
 
@@ -148,7 +152,7 @@ def run_with_key(wine, program, examples, key):
                 return Outcome(problem="no first question: %r" % tmux.screen()[-400:])
             tmux("send-keys", "-t", "run", "-l", " ".join(CHANNELS))
             tmux("send-keys", "-t", "run", "Enter")
-            if not wait_for(asks(OUTPUT_QUESTION), PROMPT_TIME_LIMIT):
+            if not wait_for(asks(NAME_QUESTION), PROMPT_TIME_LIMIT):
                 return Outcome(problem="no output question: %r" % tmux.screen()[-400:])
             tmux("send-keys", "-t", "run", "-l", OUTPUT)
             tmux("send-keys", "-t", "run", "Enter")
@@ -182,31 +186,28 @@ def main():
         return 1
     examples = Path(__file__).resolve().parents[2] / "examples"
     program = str(args.program.resolve())
-    passed = failed = skipped = 0
+    tally = CheckTally()
     probe = str(args.probe.resolve())
     for key in KEYS:
         outcome = run_with_key(args.wine, program, examples, key)
         name = "key %s gives status %d" % (key.name, key.status)
-        if outcome.problem is None and outcome.status == key.status:
-            passed += 1
-            print("PASS %s" % name, flush=True)
+        if not outcome.stuck_at_key:
+            problem = outcome.problem or same("status", outcome.status, key.status)
+            if problem and outcome.status is not None:
+                # What Wine delivered shows whose fault a wrong status is.
+                problem += "; Wine delivered %s" % delivered_by_wine(args.wine, probe, key)
+            tally.expect(name, [problem])
             continue
-        problem = outcome.problem or "status %d" % outcome.status
-        if outcome.problem is not None and not outcome.stuck_at_key:
-            failed += 1
-            print("FAIL %s: %s" % (name, problem), flush=True)
-            continue
+        # The run never ended: a failure, unless Wine itself cannot deliver the key.
         delivered = delivered_by_wine(args.wine, probe, key)
         if delivered is None:
-            skipped += 1
-            print("SKIP %s: Wine cannot deliver this key: its console gave no key event "
-                  "and no break for it within %d s (the program: %s)"
-                  % (name, KEY_TIME_LIMIT, problem), flush=True)
+            tally.skip(name, "Wine cannot deliver this key: its console gave no key event "
+                             "and no break for it within %d s (the program: %s)"
+                       % (KEY_TIME_LIMIT, outcome.problem))
         else:
-            failed += 1
-            print("FAIL %s: %s; Wine delivered %s" % (name, problem, delivered), flush=True)
-    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
-    return 1 if failed else 0
+            tally.expect(name, ["%s; Wine delivered %s" % (outcome.problem, delivered)])
+    print("%d passed, %d failed, %d skipped" % (tally.passed, tally.failed, tally.skipped))
+    return 1 if tally.failed else 0
 
 
 if __name__ == "__main__":
