@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -147,7 +148,9 @@ double power_of_ten(int exponent) noexcept { return std::pow(10.0, static_cast<d
 // The step of 1, 2 or 5 x 10^e that cuts `span` into at most about `target` pieces.
 AxisTicks nice_step(double span, double reference, int target) noexcept {
     AxisTicks axis;
-    const double raw = span / static_cast<double>(std::max(target, 1));
+    // A span too small for a step to be a normal number still gets one.
+    const double raw = std::max(span / static_cast<double>(std::max(target, 1)),
+                                std::numeric_limits<double>::min());
     int exponent = static_cast<int>(std::floor(std::log10(raw)));
     const double fraction = raw / power_of_ten(exponent);
     constexpr double kSlack = 1.0 + 1e-9;
@@ -193,7 +196,8 @@ AxisTicks value_axis(double min, double max, int target) noexcept {
     AxisTicks axis = nice_step(hi - lo, std::max(std::fabs(lo), std::fabs(hi)), target);
     const double step = axis.tick(1);
     axis.first = static_cast<std::int64_t>(std::floor(lo / step + 1e-9));
-    axis.last = static_cast<std::int64_t>(std::ceil(hi / step - 1e-9));
+    // At least one step, however far below it the range lies.
+    axis.last = std::max(static_cast<std::int64_t>(std::ceil(hi / step - 1e-9)), axis.first + 1);
     axis.lo = axis.tick(axis.first);
     axis.hi = axis.tick(axis.last);
     return axis;

@@ -434,6 +434,18 @@ TEST(ChartAxes, TicksOfHugeValuesStayFinite) {
     }
 }
 
+// Ranges down at the smallest numbers: a step of at least the smallest normal
+// number, found at once, never one with an exponent past binary64's range.
+TEST(ChartAxes, TicksOfTinyRangesStayInRange) {
+    for (const auto& axis : {time_axis(0, 4.9e-324, 10), value_axis(0, 1e-323, 10),
+                             value_axis(-1e-320, 1e-320, 10), time_axis(1e-310, 1e-310, 10)}) {
+        EXPECT_GE(axis.exponent, -308);
+        EXPECT_TRUE(std::isfinite(axis.lo) && std::isfinite(axis.hi));
+        EXPECT_LT(axis.lo, axis.hi);
+        EXPECT_LE(axis.last - axis.first, 20);
+    }
+}
+
 TEST(ChartAxes, TickTexts) {
     struct Case {
         std::int64_t k;
