@@ -26,19 +26,16 @@ namespace {
 
 constexpr int kSuccessStatus = 0;
 constexpr int kFailureStatus = 1;
-constexpr int kUsageStatus = 2;
 constexpr const char* kStandardStream = "-";
 
-// One line on standard error: what could not be done to which file, and the
-// system's reason.
+// One line on standard error: what could not be done to which file ("-" is
+// standard output), and the system's reason (an input/output error when the
+// system gave none).
 void fail(const char* action, const std::string& name, int error) noexcept {
     std::fflush(stdout);
-    std::fprintf(stderr, "tervalin: cannot %s %s: %s\n", action, name.c_str(),
-                 std::strerror(error));
-}
-
-std::string shown_name(const std::string& name) {
-    return name == kStandardStream ? "standard output" : name;
+    std::fprintf(stderr, "tervalin: cannot %s %s: %s\n", action,
+                 name == kStandardStream ? "standard output" : name.c_str(),
+                 std::strerror(error != 0 ? error : EIO));
 }
 
 // An output of the run: standard output, or a file written whole or not at all.
@@ -114,7 +111,7 @@ private:
 // Everything one run holds; sized at the start, nothing grows with the rows.
 struct ArgumentRun {
     explicit ArgumentRun(const CommandLine& command_line)
-        : line(command_line), output(line.output) {
+        : line(command_line), output(line.output), figures(line.settings) {
         if (line.summary_json) {
             json_output.emplace(*line.summary_json);
         }
@@ -185,23 +182,11 @@ std::optional<int> open_table(ArgumentRun& run) {
     run.table_buffer = std::make_unique<std::array<char, kTableBufferSize>>();
     const TableOpenResult opened = run.table.open(file, *run.table_buffer, run.line.table_options);
     if (opened.status != TableOpenStatus::ok) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tervalin: %s (see 'tervalin --help')\n",
-                     describe_open_error(opened, *run.line.table).c_str());
+        usage_error(describe_open_error(opened, *run.line.table));
         return kUsageStatus;
     }
     return std::nullopt;
 }
-
-// Reads a table's rows as the run's source.
-class TableRowSource final : public RowSource {
-public:
-    explicit TableRowSource(TableReader& reader) noexcept : reader_(reader) {}
-    [[nodiscard]] bool read_row(SampleRow& row) noexcept override { return reader_.read_row(row); }
-
-private:
-    TableReader& reader_;
-};
 
 // Creates the outputs, refusing any that is one of the channel files.
 bool open_outputs(ArgumentRun& run) {
@@ -270,20 +255,19 @@ std::optional<UnusedNote> unused_table_data(ArgumentRun& run, bool row_limit_rea
 // Reads, reduces and writes every row; false when a write failed.
 bool reduce_rows(ArgumentRun& run) {
     ChannelRowSource channel_source(run.channels);
-    TableRowSource table_source(run.table);
-    RowSource& source = run.line.table ? static_cast<RowSource&>(table_source) : channel_source;
+    RowSource& source = run.line.table ? static_cast<RowSource&>(run.table) : channel_source;
     run.writer->attach(run.output.stream());
     StreamingFileSink file_sink(*run.writer, run.line.format, columns_for(run.line.settings));
     std::vector<RowSink*> sinks{&file_sink};
     if (run.chart) {
         sinks.push_back(run.chart.get());
     }
-    run.figures.with_angle = run.line.settings.angle;
-    run.figures.with_stresses = run.line.settings.material.has_value();
+    const bool started = file_sink.start();
     const RowLoopEnd end =
-        run_row_loop(source, run.line.settings, sinks, run.figures, run.line.max_rows);
-    if (end.failed_sink != nullptr || !file_sink.finish()) {
-        fail("write", shown_name(run.output.name()), run.writer->error());
+        started ? run_row_loop(source, run.line.settings, sinks, run.figures, run.line.max_rows)
+                : RowLoopEnd{};
+    if (!started || end.failed_sink != nullptr || !file_sink.finish()) {
+        fail("write", run.output.name(), run.writer->error());
         return false;
     }
     run.unused = run.line.table ? unused_table_data(run, end.row_limit_reached)
@@ -322,12 +306,8 @@ bool write_chart(ArgumentRun& run) {
         return true;
     }
     errno = 0;
-    if (run.plot_output->is_standard_output()) {
-        return run.chart->write_svg(stdout) ||
-               (fail("write", "standard output", errno != 0 ? errno : EIO), false);
-    }
     if (!run.chart->write_svg(run.plot_output->stream())) {
-        fail("write", run.plot_output->name(), errno != 0 ? errno : EIO);
+        fail("write", run.plot_output->name(), errno);
         return false;
     }
     return true;
@@ -342,7 +322,7 @@ bool write_json_file(ArgumentRun& run) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
         std::fflush(stream) != 0) {
-        fail("write", run.json_output->name(), errno != 0 ? errno : EIO);
+        fail("write", run.json_output->name(), errno);
         return false;
     }
     return true;
@@ -369,7 +349,7 @@ bool close_standard_output() noexcept {
     errno = 0;
     const bool had_error = std::ferror(stdout) != 0;
     if (std::fclose(stdout) != 0 || had_error) {
-        fail("write", "standard output", errno != 0 ? errno : EIO);
+        fail("write", kStandardStream, errno);
         return false;
     }
     return true;

@@ -7,7 +7,8 @@
 namespace tervalin {
 
 // Runs once; returns the exit status: 0 when OUTPUT was written, 1 when a file
-// could not be opened, created or written or OUTPUT is one of the channel files.
+// could not be opened, created or written, OUTPUT is one of the input files or
+// two outputs are one file, 2 when the table's header lacks a column asked for.
 [[nodiscard]] int run_arguments(const CommandLine& line) noexcept;
 
 }  // namespace tervalin

@@ -13,8 +13,6 @@
 namespace tervalin {
 namespace {
 
-constexpr int kUsageStatus = 2;
-
 class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App* /*app*/, std::string name) const override {
@@ -23,12 +21,12 @@ public:
     }
 };
 
+}  // namespace
+
 void usage_error(const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "tervalin: %s (see 'tervalin --help')\n", message.c_str());
 }
-
-}  // namespace
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     CommandLine line;

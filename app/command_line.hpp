@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "row_columns.hpp"
 #include "row_reduction.hpp"
 #include "sample_row.hpp"
-#include "streaming_sink.hpp"
 #include "table_reader.hpp"
 
 namespace tervalin {
@@ -42,8 +42,14 @@ struct ParsedCommandLine {
     int status = 0;
 };
 
+// The status of a usage error.
+inline constexpr int kUsageStatus = 2;
+
 // Parses the arguments; prints help and version to standard output, a usage
 // error as one line on standard error.
 [[nodiscard]] ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// Prints a usage error: one line on standard error with a hint to --help.
+void usage_error(const std::string& message);
 
 }  // namespace tervalin

@@ -32,8 +32,9 @@ struct ReplacementFile {
 };
 
 // Opens the output for `name` in text mode, unbuffered; false with errno set
-// when it cannot be created. Until it is committed or discarded, the temporary
-// file is removed should the process be ended by an interrupt or termination.
+// when it cannot be created. On POSIX systems, until it is committed or
+// discarded, the temporary file is removed should the process be ended by an
+// interrupt, hangup or termination signal (one it was not started ignoring).
 [[nodiscard]] bool open_replacement(const std::string& name, ReplacementFile& output) noexcept;
 
 // Closes the output and renames it over its target, keeping an earlier

@@ -59,12 +59,11 @@ struct FileIdentity {
     return known;
 }
 
-std::string folder_of(const std::string& path) {
+// What a file beside `path` is named after: its folder with the separator,
+// "C:" for the current folder of drive C, "" for the current folder.
+std::string folder_prefix(const std::string& path) {
     const std::size_t separator = path.find_last_of("/\\:");
-    if (separator == std::string::npos) {
-        return ".";
-    }
-    return path.substr(0, path[separator] == ':' ? separator + 1 : separator);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
 // The path of the file an open handle refers to, after every link; `name`
@@ -172,9 +171,9 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
                 return true;
             }
         }
-        const std::string folder = folder_of(output.target);
+        const std::string folder = folder_prefix(output.target);
         for (unsigned attempt = 0; attempt < 100 && output.file == nullptr; ++attempt) {
-            const std::string candidate = folder + "\\.tervalin-" +
+            const std::string candidate = folder + ".tervalin-" +
                                           std::to_string(GetCurrentProcessId()) + "-" +
                                           std::to_string(GetTickCount() + attempt);
             const HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr,

@@ -363,7 +363,8 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
 
     TableOpenResult result;
     std::array<ColumnChoice, kTableColumnCount> choices;
-    std::size_t different = 0;
+    // Enough fields for a names line: one for each different column asked for.
+    std::size_t needed = 0;
     for (std::size_t c = 0; c < kTableColumnCount; ++c) {
         choices[c] = parse_choice(options.columns[c]);
         if (choices[c].number == std::size_t{0}) {
@@ -376,10 +377,8 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             repeated = repeated || (choices[e].number == choices[c].number &&
                                     (choices[c].number || choices[e].name == choices[c].name));
         }
-        different += repeated ? 0 : 1;
+        needed += repeated ? 0 : 1;
     }
-    // Enough fields for a names line: one for each different column asked for.
-    const std::size_t needed = different;
 
     std::vector<char> candidates;
     if (options.delimiter != TableDelimiter::detect) {
@@ -472,7 +471,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             result.data_fields = fields.size();
             result.status =
                 !choices[c].number && (!names[s] || std::find(names[s]->begin(), names[s]->end(),
-                                                            choices[c].name) == names[s]->end())
+                                                              choices[c].name) == names[s]->end())
                     ? TableOpenStatus::unknown_name
                     : TableOpenStatus::past_last_column;
             if (names[s]) {

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "channel_reader.hpp"
+#include "row_source.hpp"
 
 namespace tervalin {
 
@@ -114,7 +115,7 @@ struct TableStop {
     std::array<char, kExcerptSize> found{};
 };
 
-class TableReader {
+class TableReader final : public RowSource {
 public:
     // Reads the header of `file` (open in binary mode) through `buffer`,
     // which must outlive the reader, and stops before the first data line.
@@ -123,7 +124,7 @@ public:
 
     // Reads the next data line into `row`; false when the reading has ended
     // (then stop() tells why), with `row` untouched.
-    bool read_row(SampleRow& row) noexcept;
+    [[nodiscard]] bool read_row(SampleRow& row) noexcept override;
 
     // Why the reading ended: valid once read_row has returned false.
     [[nodiscard]] const TableStop& stop() const noexcept { return stop_; }

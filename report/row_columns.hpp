@@ -6,7 +6,6 @@
 //     -> "time_s,e1_ue,e2_ue,max_shear_ue,angle_deg,s1_ksi,s2_ksi,tau_max_ksi,von_mises_ksi"
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -16,6 +15,9 @@
 #include "row_reduction.hpp"
 
 namespace tervalin {
+
+// How the principal strain file writes its rows.
+enum class FileFormat { classic, csv };
 
 struct RowColumns {
     bool angle = false;

@@ -388,9 +388,6 @@ constexpr int kPanelsTop = 48;
 constexpr int kPanelsHeight = 600;
 constexpr int kLegendRoom = 24;
 constexpr int kPanelGap = 12;
-// Pixels between the value axis's ends and the frame, so that a curve at an
-// end of the axis is not hidden under the frame.
-constexpr int kValueInset = kChartValueInset;
 constexpr std::size_t kTitleCharacters = 120;
 constexpr std::size_t kLabelCharacters = 48;
 
@@ -672,8 +669,8 @@ bool StrainChart::write_svg(std::FILE* out) const noexcept {
         const auto [min, max] = panel_range(buckets_, panel.first_series, panel.series.size());
         const bool has_values = drawn && min <= max;
         const AxisTicks values = value_axis(min, max, std::clamp(box.height() / 40, 3, 10));
-        const Scale y{values.lo, values.hi, static_cast<double>(box.bottom - kValueInset),
-                      static_cast<double>(box.top + kValueInset)};
+        const Scale y{values.lo, values.hi, static_cast<double>(box.bottom - kChartValueInset),
+                      static_cast<double>(box.top + kChartValueInset)};
 
         // Grid lines and tick marks.
         if (drawn) {

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 
 #include "line_writer.hpp"
 #include "rosette_solver.hpp"

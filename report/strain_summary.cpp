@@ -30,11 +30,14 @@ bool take_if_greater_magnitude(double& peak, double value) noexcept {
     return false;
 }
 
-void take_peak(double& peak, std::optional<double>& when, double value, double time) noexcept {
-    // On equal magnitudes the earlier row keeps the peak, and its time.
+// True when `value` became the peak; on equal magnitudes the earlier row keeps
+// the peak, and its time.
+bool take_peak(double& peak, std::optional<double>& when, double value, double time) noexcept {
     if (take_if_greater_magnitude(peak, value)) {
         when = time;
+        return true;
     }
+    return false;
 }
 
 // Collects the summary text so it goes out in one write.
@@ -69,12 +72,6 @@ void update_extremes(std::span<ChannelExtremes, kChannelCount> extremes,
     }
 }
 
-void update_peaks(PeakStrains& peaks, const PrincipalStrains& strains) noexcept {
-    take_if_greater_magnitude(peaks.e1, strains.e1);
-    take_if_greater_magnitude(peaks.e2, strains.e2);
-    take_if_greater_magnitude(peaks.shear, strains.shear);
-}
-
 // Takes `value` when it passes the extreme (`larger`: upwards); NaN never does.
 void take_extreme(TimedExtreme& extreme, double value, double time, bool larger) noexcept {
     const bool passes = !extreme.value ? !std::isnan(value)
@@ -88,9 +85,7 @@ void take_extreme(TimedExtreme& extreme, double value, double time, bool larger)
 void StrainFigures::take(const ReducedRow& row) noexcept {
     update_extremes(extremes, row.sample);
     const double time = row.sample.time;
-    const double e1_before = peaks.e1;
-    take_peak(peaks.e1, peak_times.e1, row.strains.e1, time);
-    if (with_angle && peaks.e1 != e1_before) {
+    if (take_peak(peaks.e1, peak_times.e1, row.strains.e1, time) && with_angle) {
         angle_at_peak_e1 = row.angle;
     }
     if (with_stresses) {

@@ -62,6 +62,10 @@ struct StressPeaks {
 
 // Everything the summaries tell of a run, taken in row by row.
 struct StrainFigures {
+    // Follows the angle and the stresses when the run computes them.
+    explicit StrainFigures(const ReductionSettings& settings = {}) noexcept
+        : with_angle(settings.angle), with_stresses(settings.material.has_value()) {}
+
     std::array<ChannelExtremes, kChannelCount> extremes{};
     PeakStrains peaks;
     PeakTimes peak_times;
@@ -78,9 +82,6 @@ struct StrainFigures {
 // Takes in one row's strains; equal values change nothing.
 void update_extremes(std::span<ChannelExtremes, kChannelCount> extremes,
                      const SampleRow& row) noexcept;
-
-// Takes in one row's results; on equal magnitudes the earlier value stays.
-void update_peaks(PeakStrains& peaks, const PrincipalStrains& strains) noexcept;
 
 // Where the summary starts: after the two line ends that set it apart in the
 // dialogue, or at its " Strain Summary " line itself.

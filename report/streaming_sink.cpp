@@ -1,5 +1,6 @@
 #include "streaming_sink.hpp"
 
+#include <cassert>
 #include <new>
 #include <span>
 #include <string>
@@ -10,7 +11,6 @@ namespace tervalin {
 StreamingFileSink::~StreamingFileSink() { stop_writing(); }
 
 bool StreamingFileSink::start() noexcept {
-    started_ = true;
     std::array<double, kMaxLineFields> fields{};
     field_count_ = row_fields(columns_, ReducedRow{}, fields);
     try {
@@ -104,18 +104,13 @@ void StreamingFileSink::stop_writing() noexcept {
 }
 
 bool StreamingFileSink::take(const ReducedRow& row) noexcept {
-    if (!started_ && !start()) {
-        return false;
-    }
+    assert(fill_cursor_ != nullptr && "start() comes before the first row");
     row_fields(columns_, row, std::span<double, kMaxLineFields>(fill_cursor_, kMaxLineFields));
     fill_cursor_ += field_count_;
     return ++filled_rows_ < kBatchRows || hand_over();
 }
 
 bool StreamingFileSink::finish() noexcept {
-    if (!started_ && !start()) {
-        return false;
-    }
     const bool handed = filled_rows_ == 0 || hand_over();
     stop_writing();
     return handed && !failed_ && writer_.finish();

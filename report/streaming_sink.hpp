@@ -28,8 +28,6 @@
 
 namespace tervalin {
 
-enum class FileFormat { classic, csv };
-
 // Where the batches are formatted and written.
 enum class BatchWriting { second_thread, in_place };
 
@@ -44,6 +42,10 @@ public:
         : writer_(writer), format_(format), columns_(columns), writing_(writing) {}
     ~StreamingFileSink() override;
 
+    // Sets up the batches, writes the CSV header and starts the writing
+    // thread; false when that failed. Called once, before the first row.
+    [[nodiscard]] bool start() noexcept;
+
     [[nodiscard]] bool take(const ReducedRow& row) noexcept override;
     [[nodiscard]] bool finish() noexcept override;
 
@@ -56,7 +58,6 @@ private:
         bool full = false;  // handed to the writing thread, not yet written
     };
 
-    [[nodiscard]] bool start() noexcept;
     // Formats and writes `batch`'s rows; false when a write failed.
     [[nodiscard]] bool write_batch(const Batch& batch) noexcept;
     // Hands the current batch over and waits for the other one to be free;
@@ -71,7 +72,6 @@ private:
     FileFormat format_;
     RowColumns columns_;
     BatchWriting writing_;
-    bool started_ = false;
     std::size_t field_count_ = 0;
 
     std::array<Batch, 2> batches_;

@@ -20,12 +20,11 @@ struct RunFigures {
 };
 
 RunFigures follow(const std::vector<SampleRow>& rows) {
-    RunFigures figures;
+    StrainFigures figures;
     for (const SampleRow& row : rows) {
-        update_extremes(figures.extremes, row);
-        update_peaks(figures.peaks, solve_principal_strains(row.x, row.d, row.y));
+        figures.take(reduce_row({}, row));
     }
-    return figures;
+    return {figures.extremes, figures.peaks};
 }
 
 TEST(ChannelExtremes, SeedsAndUpdates) {
@@ -62,10 +61,13 @@ TEST(PeakStrains, GreatestMagnitudeWithItsSignEarlierWinsTies) {
         {"zeros never replace a peak", {{2, -1, 3}, {0, 0, 0}}, 2, -1, 3},
     };
     for (const auto& c : cases) {
-        PeakStrains peaks;
+        StrainFigures figures;
         for (const PrincipalStrains& r : c.results) {
-            update_peaks(peaks, r);
+            ReducedRow row;
+            row.strains = r;
+            figures.take(row);
         }
+        const PeakStrains& peaks = figures.peaks;
         EXPECT_EQ(peaks.e1, c.e1) << c.what;
         EXPECT_EQ(peaks.e2, c.e2) << c.what;
         EXPECT_EQ(peaks.shear, c.shear) << c.what;

@@ -112,6 +112,7 @@ TEST_P(StreamingSinkRows, FileIsEveryRowInTurn) {
     writer->attach(file.get());
     {
         StreamingFileSink sink(*writer, c.format, c.columns, c.writing);
+        ASSERT_TRUE(sink.start());
         for (std::size_t i = 0; i < c.rows; ++i) {
             ASSERT_TRUE(sink.take(numbered_row(i))) << "row " << i;
         }
@@ -133,6 +134,7 @@ TEST(StreamingSink, DroppedUnfinishedLeavesAPrefixOfWholeLines) {
     writer->attach(file.get());
     {
         StreamingFileSink sink(*writer, FileFormat::classic, {});
+        ASSERT_TRUE(sink.start());
         for (std::size_t i = 0; i < rows; ++i) {
             ASSERT_TRUE(sink.take(numbered_row(i)));
         }
@@ -159,6 +161,7 @@ TEST(StreamingSink, FailedWriteEndsTheRunWithTheSystemsReason) {
         auto writer = std::make_unique<LineWriter>();
         writer->attach(full.get());
         StreamingFileSink sink(*writer, FileFormat::classic, {}, writing);
+        ASSERT_TRUE(sink.start());
         bool taken = true;
         std::size_t i = 0;
         for (; taken && i < 100 * kBatch; ++i) {
