@@ -10,9 +10,9 @@
 
 namespace tervalin::platform {
 
-// Opens a channel file for reading in binary mode, unbuffered (the reader
+// Opens an input file (a channel file or a table) for reading in binary mode, unbuffered (the reader
 // brings its own buffer); nullptr when it cannot be opened or is a directory.
-[[nodiscard]] std::FILE* open_channel_file(const char* name) noexcept;
+[[nodiscard]] std::FILE* open_input_file(const char* name) noexcept;
 
 // True when `name` is the same file on disk as the open `file` (also through
 // a link or another spelling of its path).

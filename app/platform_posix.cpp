@@ -114,7 +114,7 @@ mode_t current_umask() noexcept {
 
 }  // namespace
 
-std::FILE* open_channel_file(const char* name) noexcept {
+std::FILE* open_input_file(const char* name) noexcept {
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) {
         return nullptr;

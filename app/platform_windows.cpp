@@ -105,7 +105,7 @@ int errno_of(DWORD error) noexcept {
 
 }  // namespace
 
-std::FILE* open_channel_file(const char* name) noexcept {
+std::FILE* open_input_file(const char* name) noexcept {
     // Binary: the reader takes CR LF and LF alike, and a text-mode stream
     // would end the file at the first Ctrl-Z.
     std::FILE* file = std::fopen(name, "rb");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "channel_reader.hpp"
+#include "number_scanner.hpp"
 #include "number_format.hpp"
 #include "rosette_solver.hpp"
 #include "strain_chart.hpp"

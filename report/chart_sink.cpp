@@ -1,6 +1,7 @@
 #include "chart_sink.hpp"
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 namespace tervalin {
@@ -20,8 +21,17 @@ std::vector<ChartPanel> panels_for(const RowColumns& columns) {
 
 }  // namespace
 
-ChartSink::ChartSink(std::string title, const RowColumns& columns)
-    : columns_(columns), chart_(std::move(title), panels_for(columns)) {}
+ChartSink::ChartSink(std::string title, const RowColumns& columns, std::FILE* out)
+    : columns_(columns), chart_(std::move(title), panels_for(columns)), out_(out) {}
+
+bool ChartSink::finish() noexcept {
+    errno = 0;
+    if (!chart_.write_svg(out_)) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
 
 bool ChartSink::take(const ReducedRow& row) noexcept {
     std::array<double, 7> values{row.strains.e1, row.strains.e2, row.strains.shear};

@@ -1,5 +1,5 @@
 // The chart of a run as a row sink: every row goes into the chart's streaming
-// reduction; the picture is written once the last row is in.
+// reduction; the picture is written into its file when the sink is finished.
 //
 // Panels: "Strain (µε)" with e1, e2 and max shear; with stresses, "Stress
 // (MPa)" (or ksi) with s1, s2 and von Mises; with the angle, "Angle (°)".
@@ -16,19 +16,22 @@ namespace tervalin {
 
 class ChartSink final : public RowSink {
 public:
-    // The chart of `columns`, titled `title` (the channel files, say).
-    ChartSink(std::string title, const RowColumns& columns);
+    // The chart of `columns`, titled `title` (the channel files, say), to be
+    // written to `out` (which should be unbuffered).
+    ChartSink(std::string title, const RowColumns& columns, std::FILE* out);
 
+    [[nodiscard]] bool start() noexcept override { return true; }
     [[nodiscard]] bool take(const ReducedRow& row) noexcept override;
-    // Nothing to complete: the picture is written by write_svg.
-    [[nodiscard]] bool finish() noexcept override { return true; }
-
     // Writes the picture; false when a write failed.
-    [[nodiscard]] bool write_svg(std::FILE* out) const noexcept { return chart_.write_svg(out); }
+    [[nodiscard]] bool finish() noexcept override;
+    void abandon() noexcept override {}
+    [[nodiscard]] int error() const noexcept override { return error_; }
 
 private:
     RowColumns columns_;
     StrainChart chart_;
+    std::FILE* out_;
+    int error_ = 0;
 };
 
 }  // namespace tervalin

@@ -1,8 +1,9 @@
 // Where a run's reduced rows go: a file written as rows arrive, the kept
 // history of the dialogue, a chart.
 //
-// The row loop hands every row to each sink in turn; the front door finishes
-// the sinks once the loop has ended.
+// Every sink has the same life, which the row loop drives: started once,
+// fed every row, then finished (its output completed) or, when the run
+// fails anywhere, abandoned (its output left incomplete, to be thrown away).
 #pragma once
 
 #include "row_reduction.hpp"
@@ -16,10 +17,17 @@ public:
     RowSink& operator=(const RowSink&) = delete;
     virtual ~RowSink() = default;
 
+    // Gets ready for the first row; false when that failed.
+    [[nodiscard]] virtual bool start() noexcept = 0;
     // Takes one row; false when it could not (a write failed), which ends the run.
     [[nodiscard]] virtual bool take(const ReducedRow& row) noexcept = 0;
     // Completes the sink's output after the last row; false when that failed.
     [[nodiscard]] virtual bool finish() noexcept = 0;
+    // Stops without completing the output; nothing more is written.
+    virtual void abandon() noexcept = 0;
+    // The system's error number of the failure that stopped the sink, 0 when
+    // none did or the system gave none.
+    [[nodiscard]] virtual int error() const noexcept = 0;
 };
 
 }  // namespace tervalin

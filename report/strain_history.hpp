@@ -44,8 +44,12 @@ public:
     HistorySink(StrainHistory& history, LineWriter& writer) noexcept
         : history_(history), writer_(writer) {}
 
+    [[nodiscard]] bool start() noexcept override { return true; }
     [[nodiscard]] bool take(const ReducedRow& row) noexcept override;
+    // Writes the principal strain file from the kept rows.
     [[nodiscard]] bool finish() noexcept override;
+    void abandon() noexcept override {}
+    [[nodiscard]] int error() const noexcept override { return writer_.error(); }
 
 private:
     StrainHistory& history_;

@@ -110,6 +110,14 @@ bool StreamingFileSink::take(const ReducedRow& row) noexcept {
     return ++filled_rows_ < kBatchRows || hand_over();
 }
 
+void StreamingFileSink::abandon() noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        failed_ = true;  // the writing thread skips what is still handed
+    }
+    stop_writing();
+}
+
 bool StreamingFileSink::finish() noexcept {
     const bool handed = filled_rows_ == 0 || hand_over();
     stop_writing();

@@ -43,11 +43,13 @@ public:
     ~StreamingFileSink() override;
 
     // Sets up the batches, writes the CSV header and starts the writing
-    // thread; false when that failed. Called once, before the first row.
-    [[nodiscard]] bool start() noexcept;
-
+    // thread; false when that failed.
+    [[nodiscard]] bool start() noexcept override;
     [[nodiscard]] bool take(const ReducedRow& row) noexcept override;
     [[nodiscard]] bool finish() noexcept override;
+    // Stops the writing thread; batches not yet written are dropped.
+    void abandon() noexcept override;
+    [[nodiscard]] int error() const noexcept override { return writer_.error(); }
 
 private:
     // One batch of rows' fields, `field_count` to a row. Each on its own

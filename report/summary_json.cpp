@@ -25,7 +25,7 @@ json extreme(const TimedExtreme& extreme) {
 }  // namespace
 
 std::string summary_json(const StrainFigures& figures, const RunDescription& run,
-                         const std::optional<UnusedNote>& unused) {
+                         const UnusedInput& unused) {
     static constexpr std::array<const char*, kChannelCount> kChannelKeys{"x", "d", "y"};
     json channels = json::object();
     for (std::size_t c = 0; c < kChannelKeys.size(); ++c) {
@@ -56,13 +56,13 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
                                 {"tau_max", extreme(stresses.tau_max)},
                                 {"von_mises", extreme(stresses.von_mises)}};
     }
-    if (unused) {
-        json note = {{"row", unused->row}};
-        if (unused->line != 0) {
-            note["line"] = unused->line;
+    if (unused.any()) {
+        json note = {{"row", figures.rows + 1}};
+        if (unused.line != 0) {
+            note["line"] = unused.line;
         }
-        note["file"] = unused->file;
-        note["reason"] = unused->reason;
+        note["file"] = run.files[static_cast<std::size_t>(unused.input)];
+        note["reason"] = unused.reason_text();
         document["unused"] = note;
     } else {
         document["unused"] = nullptr;

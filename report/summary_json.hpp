@@ -8,8 +8,9 @@
 // Numbers are the binary64 values themselves, in text that reads back to the
 // same bits; a channel's max and min are null when no row was read, a peak's
 // time while the peak is its seed 0, and any value that is not finite.
-// `unused` is null or {"row": 11, "file": "d.txt", "reason": "..."}, with
-// "line" after "row" when the data came from a table. With the
+// `unused` is null or {"row": 11, "file": "d.txt", "reason": "..."}: the row
+// it would have made (rows + 1) and the input holding it, with "line" after
+// "row" when the source tells its line. With the
 // angle, "angle_at_peak_e1" is the angle (degrees) of the row that set the
 // peak e1; with stresses, "stresses": {"unit": "MPa", "s1": {"value", "time"},
 // "s2", "tau_max", "von_mises"} holds the largest s1, smallest s2 and largest
@@ -22,20 +23,11 @@
 #include <optional>
 #include <string>
 
+#include "row_source.hpp"
 #include "sample_row.hpp"
 #include "strain_summary.hpp"
 
 namespace tervalin {
-
-// Data that became part of no row: the row it would have made (counted from
-// 1), the file it is in, its line there (tables; 0 for channel files) and why
-// it was not used.
-struct UnusedNote {
-    std::int64_t row = 0;
-    std::string file;
-    std::string reason;
-    std::int64_t line = 0;
-};
 
 // The names and choices of a run that the summary repeats.
 struct RunDescription {
@@ -47,6 +39,6 @@ struct RunDescription {
 
 // The summary as one line of JSON, without a line end.
 [[nodiscard]] std::string summary_json(const StrainFigures& figures, const RunDescription& run,
-                                       const std::optional<UnusedNote>& unused);
+                                       const UnusedInput& unused);
 
 }  // namespace tervalin

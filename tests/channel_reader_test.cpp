@@ -12,74 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "number_scanner.hpp"
 #include "temp_folder.hpp"
 
 namespace tervalin {
 namespace {
-
-// ---------------------------------------------------------------- scan_number
-
-struct ScanCase {
-    const char* text;
-    std::size_t length;  // 0: no number
-    double value;
-};
-
-TEST(ScanNumber, Grammar) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const ScanCase cases[] = {
-        // text,        length, value
-        {"0.001", 5, 0.001},
-        {"-12.5", 5, -12.5},
-        {"+7", 2, 7},
-        {".5", 2, 0.5},
-        {"-.5", 3, -0.5},
-        {"5.", 2, 5.0},
-        {"1.5E+02", 7, 150},
-        {"2e-3", 4, 0.002},
-        {"1e", 1, 1},  // an exponent needs a digit
-        {"1e+", 1, 1},
-        {"1E-x", 1, 1},
-        {"1.5-2", 3, 1.5},
-        {"0x10", 1, 0},
-        {"007", 3, 7},
-        {"1e400", 5, inf},
-        {"-1e400", 6, -inf},
-        {"1e-400", 6, 0},
-        {"4.9e-324", 8, 4.9e-324},
-        {"1e99999999999999999999", 22, inf},
-        {"1e-99999999999999999999", 23, 0},
-        {"+", 0, 0},
-        {"-", 0, 0},
-        {".", 0, 0},
-        {"+.", 0, 0},
-        {"-e5", 0, 0},
-        {"e5", 0, 0},
-        {"inf", 0, 0},
-        {"nan", 0, 0},
-        {"", 0, 0},
-        {" 1", 0, 0},  // white space is the caller's to skip
-    };
-    for (const ScanCase& c : cases) {
-        const std::string text = c.text;
-        const ScanResult r = scan_number(text.data(), text.data() + text.size());
-        if (c.length == 0) {
-            EXPECT_EQ(r.ec, std::errc::invalid_argument) << c.text;
-            EXPECT_EQ(r.ptr, text.data()) << c.text;
-        } else {
-            EXPECT_EQ(r.ec, std::errc{}) << c.text;
-            EXPECT_EQ(static_cast<std::size_t>(r.ptr - text.data()), c.length) << c.text;
-            EXPECT_EQ(r.value, c.value) << c.text;
-        }
-    }
-}
-
-TEST(ScanNumber, NegativeZeroKeepsItsSign) {
-    const std::string text = "-0.000";
-    const ScanResult r = scan_number(text.data(), text.data() + text.size());
-    EXPECT_EQ(r.value, 0.0);
-    EXPECT_TRUE(std::signbit(r.value));
-}
 
 // ---------------------------------------------------------------- streams
 
@@ -95,7 +32,6 @@ public:
             std::fwrite(texts[c]->data(), 1, texts[c]->size(), files_[c]);
             std::rewind(files_[c]);
             buffers_[c].resize(buffer_size);
-            channels_[c].kind = static_cast<ChannelKind>(c);
             channels_[c].stream.attach(files_[c], buffers_[c]);
         }
     }
@@ -297,36 +233,6 @@ TEST(ReadSampleRow, LongNumbersMatchStrtod) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].x, expected) << number;
     }
-}
-
-// Typical recorded numbers take a quicker conversion than long ones; both
-// must round exactly as strtod does.
-TEST(ScanNumber, ShortNumbersMatchStrtod) {
-    std::mt19937_64 random(1211);
-    std::uniform_int_distribution<int> digit_count(1, 22);
-    std::uniform_int_distribution<int> exponent(-40, 40);
-    std::uniform_int_distribution<int> digit('0', '9');
-    int mismatches = 0;
-    for (int n = 0; n < 300'000; ++n) {
-        std::string number = n % 2 ? "-" : "";
-        const int count = digit_count(random);
-        const int point = static_cast<int>(random() % static_cast<unsigned>(count + 1));
-        for (int i = 0; i < count; ++i) {
-            if (i == point)
-                number += '.';
-            number += static_cast<char>(digit(random));
-        }
-        if (n % 4 == 0)
-            number += "e" + std::to_string(exponent(random));
-        const ScanResult r = scan_number(number.data(), number.data() + number.size());
-        const double expected = std::strtod(number.c_str(), nullptr);
-        if (r.ptr != number.data() + number.size() || r.value != expected) {
-            ADD_FAILURE() << number;
-            if (++mismatches > 10)
-                break;
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ReadSampleRow, HalfwayCaseDecidedPastEightHundredDigits) {

@@ -14,6 +14,7 @@
 
 #include "channel_reader.hpp"
 #include "temp_folder.hpp"
+#include "unused_note.hpp"
 
 namespace tervalin {
 namespace {
@@ -34,7 +35,28 @@ struct TableReading {
     TableOpenResult open;
     std::vector<SampleRow> rows;
     TableStop stop;
+    std::string note;  // the unused-data note for "t.csv", without "tervalin: " and line end
 };
+
+// The note the program prints for what `reader` left unused, after `rows` rows.
+std::string unused_note(TableReader& reader, std::size_t rows) {
+    const UnusedInput unused = reader.unused_input({false, static_cast<std::int64_t>(rows)});
+    if (!unused.any()) {
+        return "";
+    }
+    testing::TempFolder folder("tervalin-note");
+    const std::string path = folder.file("note.txt").string();
+    std::FILE* out = std::fopen(path.c_str(), "w+b");
+    EXPECT_TRUE(print_unused_note(out, unused, static_cast<std::int64_t>(rows) + 1, "t.csv"));
+    std::rewind(out);
+    std::string text(1000, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    const std::string prefix = "tervalin: ";
+    EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(text.back(), '\n');
+    return text.substr(prefix.size(), text.size() - prefix.size() - 1);
+}
 
 TableReading read_table_file(const std::string& path, const TableOptions& options,
                              std::size_t buffer_size = kTableBufferSize) {
@@ -49,6 +71,7 @@ TableReading read_table_file(const std::string& path, const TableOptions& option
         reading.rows.push_back(row);
     }
     reading.stop = reader.stop();
+    reading.note = unused_note(reader, reading.rows.size());
     std::fclose(file);
     return reading;
 }
@@ -221,14 +244,6 @@ TEST(TableReader, TheHeaderExamples) {
     EXPECT_EQ(r.open.status, TableOpenStatus::past_last_column);
     EXPECT_EQ(describe_open_error(r.open, "t.csv"),
               "column 4 is past the last column of t.csv, whose data has 3 columns");
-
-    TableStop stop;
-    stop.reason = TableStopReason::not_a_number;
-    stop.line = 2;
-    stop.column = 3;
-    std::memcpy(stop.found.data(), "abc", 4);
-    EXPECT_EQ(describe_stop(stop, "t.csv"),
-              "data from line 2 of t.csv was not used: column 3 holds \"abc\", not a number");
 }
 
 // ------------------------------------------------------------ errors
@@ -282,7 +297,7 @@ struct StopCase {
     TableStopReason reason;
     std::size_t line;
     std::size_t column;
-    const char* note;  // describe_stop for t.csv
+    std::string note;  // the unused-data note for t.csv
 };
 
 TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
@@ -345,8 +360,16 @@ TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
          TableStopReason::not_a_number,
          2,
          3,
-         "data from line 2 of t.csv was not used: column 3 holds \"??\xc3\xa9t?\?\", not a "
-         "number"},
+         "data from line 2 of t.csv was not used: column 3 holds \"\\x01\\xFF\xc3\xa9t\\xE2\\x82\", "
+         "not a number"},
+        {"an overlong form and a terminal control are no text either",
+         std::string("0,1,2,3\n1,\xe0\x80\x80,\xc2\x9b[2J,4\n"),
+         {},
+         1,
+         TableStopReason::not_a_number,
+         2,
+         2,
+         "data from line 2 of t.csv was not used: column 2 holds \"\\xE0\\x80\\x80\", not a number"},
         {"a long cell is cut",
          "0,1,2,3\n1,2,3," + std::string(60, 'x') + "\n",
          {},
@@ -365,7 +388,7 @@ TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
         EXPECT_EQ(r.stop.reason, c.reason) << c.what;
         EXPECT_EQ(r.stop.line, c.line) << c.what;
         EXPECT_EQ(r.stop.column, c.column) << c.what;
-        EXPECT_EQ(describe_stop(r.stop, "t.csv"), c.note) << c.what;
+        EXPECT_EQ(r.note, c.note) << c.what;
     }
 }
 
@@ -383,7 +406,7 @@ TEST(TableReader, AnEmptyFileOrOneWithoutDataGivesNoRowAndNoError) {
         EXPECT_EQ(r.open.first_data_line, 0u);
         EXPECT_TRUE(r.rows.empty());
         EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data);
-        EXPECT_EQ(describe_stop(r.stop, "t.csv"), "");
+        EXPECT_EQ(r.note, "");
     }
 }
 
@@ -393,7 +416,7 @@ TEST(TableReader, ALineLongerThanTheBufferEndsTheReadingWithItsNumber) {
     EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);
     EXPECT_EQ(r.stop.reason, TableStopReason::line_too_long);
     EXPECT_EQ(r.stop.line, 3u);
-    EXPECT_EQ(describe_stop(r.stop, "t.csv"),
+    EXPECT_EQ(r.note,
               "data from line 3 of t.csv was not used: the line is longer than the 32 bytes read "
               "at a time");
     // 31 bytes and the line feed fit; 32 bytes do not.
@@ -412,7 +435,7 @@ TEST(TableReader, AReadErrorIsReported) {
     SampleRow row;
     EXPECT_FALSE(reader.read_row(row));
     EXPECT_EQ(reader.stop().reason, TableStopReason::read_error);
-    EXPECT_EQ(describe_stop(reader.stop(), "t.csv"),
+    EXPECT_EQ(unused_note(reader, 0),
               "data from line 1 of t.csv was not used: the file could not be read to its end");
     std::fclose(file);
 }

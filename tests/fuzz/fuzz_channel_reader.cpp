@@ -3,9 +3,10 @@
 // The input is cut into one to three channel streams and read twice through
 // read_sample_row: once with a buffer of a few bytes, so every number and
 // every run of blanks crosses refills, and once with the program's buffer.
-// Both readings must give the same rows, bit for bit, and the same verdict
-// from find_unused_data, and both must agree with a model that tokenises
-// each whole stream with scan_number and converts every token with strtod.
+// Both readings go through the program's row loop and must give the same
+// rows, bit for bit, and the same unused-data verdict, and both must agree
+// with a model that tokenises each whole stream with scan_number and converts
+// every token with strtod.
 //
 // Input layout:
 //   byte 0      small buffer size: kMinChannelBufferSize + byte % 13 (4..16)
@@ -28,10 +29,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "channel_reader.hpp"
 #include "number_grammar.hpp"
+#include "number_scanner.hpp"
+#include "row_loop.hpp"
 
 namespace {
 
@@ -140,8 +144,43 @@ ModelStream model_stream(std::string_view text) {
 
 struct Reading {
     std::vector<SampleRow> rows;
-    UnusedData unused;
+    UnusedData unused;               // the model's verdict
+    tervalin::UnusedInput unused_input;  // the source's, through the row loop
 };
+
+// Keeps every row the loop hands it.
+class KeepRows final : public tervalin::RowSink {
+public:
+    explicit KeepRows(std::vector<SampleRow>& rows) : rows_(rows) {}
+    bool start() noexcept override { return true; }
+    bool take(const tervalin::ReducedRow& row) noexcept override {
+        rows_.push_back(row.sample);
+        return true;
+    }
+    bool finish() noexcept override { return true; }
+    void abandon() noexcept override {}
+    int error() const noexcept override { return 0; }
+
+private:
+    std::vector<SampleRow>& rows_;
+};
+
+// The reason of a verdict as the source words it.
+std::string reason_text(UnusedReason reason, std::size_t rows) {
+    switch (reason) {
+        case UnusedReason::not_a_pair:
+            return "it is not a time and strain pair";
+        case UnusedReason::read_error:
+            return "the file could not be read";
+        case UnusedReason::other_file_ended:
+            return "another channel file ended before it";
+        case UnusedReason::row_limit:
+            return "the limit of " + std::to_string(rows) + " rows was reached";
+        case UnusedReason::none:
+            break;
+    }
+    return "";
+}
 
 // What the run's row loop does, with `limit` standing in for kMaxRows.
 Reading read_channels(const std::array<std::string_view, kChannelCount>& texts,
@@ -160,19 +199,17 @@ Reading read_channels(const std::array<std::string_view, kChannelCount>& texts,
         channels[c].stream.attach(files[c], buffers[c]);
     }
     Reading reading;
-    bool limit_reached = false;
-    SampleRow row;
-    for (;;) {
-        if (reading.rows.size() >= limit) {
-            limit_reached = true;
-            break;
-        }
-        if (!tervalin::read_sample_row(channels, row)) {
-            break;
-        }
-        reading.rows.push_back(row);
-    }
-    reading.unused = tervalin::find_unused_data(channels, limit_reached);
+    tervalin::ChannelRowSource source(channels);
+    KeepRows keep(reading.rows);
+    tervalin::RowSink* const sinks[] = {&keep};
+    tervalin::StrainFigures figures;
+    const auto max_rows = static_cast<std::int64_t>(
+        std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()));
+    const tervalin::RowLoopEnd end =
+        tervalin::run_row_loop(source, tervalin::ReductionSettings{}, sinks, figures, max_rows);
+    check(figures.rows == static_cast<std::int64_t>(reading.rows.size()),
+          "the loop counted other rows than it handed out");
+    reading.unused_input = end.unused;
     for (std::FILE* file : files) {
         std::fclose(file);
     }
@@ -232,7 +269,16 @@ void check_same(const Reading& a, const Reading& b, const char* what) {
                   same_bits(a.rows[r].d, b.rows[r].d) && same_bits(a.rows[r].y, b.rows[r].y),
               what);
     }
-    check(a.unused.channel == b.unused.channel && a.unused.reason == b.unused.reason, what);
+    check(a.unused_input.input == b.unused_input.input &&
+              std::string_view(a.unused_input.reason_text()) == b.unused_input.reason_text(),
+          what);
+}
+
+// The model's verdict in the words of the source.
+Reading worded(Reading model) {
+    model.unused_input.input = model.unused.channel;
+    tervalin::set_reason(model.unused_input, reason_text(model.unused.reason, model.rows.size()));
+    return model;
 }
 
 std::size_t read_length(const std::uint8_t* bytes) {
@@ -270,6 +316,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading small = read_channels(texts, small_buffer, limit);
     const Reading large = read_channels(texts, kChannelBufferSize, limit);
     check_same(small, large, "a small buffer reads differently from the program's buffer");
-    check_same(large, model_reading(models, limit), "the reading differs from the model");
+    check_same(large, worded(model_reading(models, limit)), "the reading differs from the model");
     return 0;
 }

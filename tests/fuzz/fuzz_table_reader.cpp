@@ -130,6 +130,7 @@ struct Reading {
     TableOpenResult open;
     std::vector<SampleRow> rows;
     TableStop stop;
+    tervalin::UnusedInput unused;
     bool text_left = false;
 };
 
@@ -148,6 +149,7 @@ Reading read_table(std::string_view text, const TableOptions& options, std::size
         reading.rows.push_back(row);
     }
     reading.stop = reader.stop();
+    reading.unused = reader.unused_input({false, static_cast<std::int64_t>(reading.rows.size())});
     reading.text_left = reader.has_text_left();
     std::fclose(file);
     return reading;
@@ -316,9 +318,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& found = reading->stop.found;
         check(std::find(found.begin(), found.end(), '\0') != found.end(), "excerpt unterminated");
         check_printable(found.data(), "excerpt not printable");
-        const std::string note = tervalin::describe_stop(reading->stop, "t.csv");
-        check(note.empty() == (reading->stop.reason == TableStopReason::end_of_data),
-              "a stop without its note");
+        const tervalin::UnusedInput& unused = reading->unused;
+        check(unused.any() == (reading->stop.reason != TableStopReason::end_of_data),
+              "a stop without its unused data");
+        check(!unused.any() || (unused.line == static_cast<std::int64_t>(reading->stop.line) &&
+                                unused.reason_text()[0] != '\0'),
+              "unused data without its line or reason");
+        check_printable(unused.reason_text(), "reason not printable");
         if (reading->open.status != TableOpenStatus::ok) {
             check(reading->rows.empty() && !reading->text_left, "rows after an open error");
             check(!tervalin::describe_open_error(reading->open, "t.csv").empty(),

@@ -54,22 +54,22 @@ TEST_F(PlatformTest, ChannelFileGivesItsBytesUnchanged) {
         "0.0 1.0\r\n\x1a"
         "0.5 2.0\n1.0 3.0";
     write("x.txt", bytes);
-    const File file(platform::open_channel_file(path("x.txt").c_str()));
+    const File file(platform::open_input_file(path("x.txt").c_str()));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(read_all(file.get()), bytes);
 }
 
 TEST_F(PlatformTest, MissingChannelFileAndFolderAreRefused) {
     fs::create_directory(path("folder"));
-    EXPECT_EQ(platform::open_channel_file(path("missing.txt").c_str()), nullptr);
-    EXPECT_EQ(platform::open_channel_file(path("folder").c_str()), nullptr);
+    EXPECT_EQ(platform::open_input_file(path("missing.txt").c_str()), nullptr);
+    EXPECT_EQ(platform::open_input_file(path("folder").c_str()), nullptr);
 }
 
 TEST_F(PlatformTest, SameFileThroughAnySpellingOrHardLink) {
     write("d.txt", "1 2\n");
     write("other.txt", "1 2\n");
     ASSERT_NE(CreateHardLinkA(path("hard.txt").c_str(), path("d.txt").c_str(), nullptr), 0);
-    const File file(platform::open_channel_file(path("d.txt").c_str()));
+    const File file(platform::open_input_file(path("d.txt").c_str()));
     ASSERT_NE(file, nullptr);
     for (const std::string& name : {path("d.txt"), path("D.TXT"), path("hard.txt"),
                                     path("folder\\..\\d.txt"), path(".\\d.txt")}) {

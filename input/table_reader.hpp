@@ -51,7 +51,7 @@
 #include <string_view>
 #include <vector>
 
-#include "channel_reader.hpp"
+#include "number_scanner.hpp"
 #include "row_source.hpp"
 
 namespace tervalin {
@@ -110,8 +110,8 @@ struct TableStop {
     std::size_t column = 0;       // 1-based field number; 0 when no column is at fault
     std::size_t fields = 0;       // with too_few_fields: the fields the line has
     std::size_t buffer_size = 0;  // with line_too_long: the buffer's size
-    // With not_a_number: the start of the field, printable, NUL-terminated;
-    // bytes that are not printable text become '?', and a cut ends in "...".
+    // With not_a_number: the start of the field, NUL-terminated; bytes that
+    // are not printable UTF-8 are escaped ("\xE0"), and a cut ends in "...".
     std::array<char, kExcerptSize> found{};
 };
 
@@ -125,6 +125,12 @@ public:
     // Reads the next data line into `row`; false when the reading has ended
     // (then stop() tells why), with `row` untouched.
     [[nodiscard]] bool read_row(SampleRow& row) noexcept override;
+
+    // Once the loop has ended, the data line that became no row, told by line:
+    //   "column 3 holds "abc", not a number", "column 3 holds an empty cell,
+    //   not a number", "the line has 2 columns, too few for column 4", "the
+    //   limit of 1000 rows was reached"
+    [[nodiscard]] UnusedInput unused_input(const LoopStop& stop) noexcept override;
 
     // Why the reading ended: valid once read_row has returned false.
     [[nodiscard]] const TableStop& stop() const noexcept { return stop_; }
@@ -161,7 +167,7 @@ private:
     bool ended_ = true;
 
     char separator_ = ',';  // '\0' for runs of blanks
-    bool decimal_comma_ = false;
+    DecimalMark mark_ = DecimalMark::point;
     // For each field up to the last chosen one, which of the row's four
     // values it gives (bit i: time, x, d, y).
     std::vector<unsigned char> roles_;
@@ -172,13 +178,5 @@ private:
 // and the like: the usage error of a failed opening.
 [[nodiscard]] std::string describe_open_error(const TableOpenResult& result,
                                               std::string_view file_name);
-
-// "column 3 holds "abc", not a number" and the like: why the data from the
-// stop's line was not used; empty with end_of_data.
-[[nodiscard]] std::string describe_stop_reason(const TableStop& stop);
-
-// "data from line 2 of t.csv was not used: column 3 holds "abc", not a number"
-// and the like; empty with end_of_data.
-[[nodiscard]] std::string describe_stop(const TableStop& stop, std::string_view file_name);
 
 }  // namespace tervalin

@@ -3,9 +3,9 @@
 
 namespace tervalin {
 
-// The gauge directions, in the order every loop, prompt and summary uses.
-// A delta rosette's 0, 60 and 120 degree gauges take the same three places.
-enum class ChannelKind : int { x_axis = 0, deg45 = 1, y_axis = 2 };
+// The gauges, X axis (0 degrees), 45 and Y axis (90) in that order in every
+// loop, prompt and summary; a delta rosette's 0, 60 and 120 degree gauges
+// take the same three places.
 inline constexpr int kChannelCount = 3;
 
 // One synchronized reading: the time (seconds, the Y-axis file's) and the

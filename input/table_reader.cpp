@@ -4,7 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <cstdio>
 #include <system_error>
+
+#include "number_scanner.hpp"
+#include "utf8_text.hpp"
 
 namespace tervalin {
 namespace {
@@ -54,8 +58,8 @@ struct Field {
 // Cuts the fields off one line, left to right.
 class FieldCursor {
 public:
-    FieldCursor(char* first, char* last, char separator) noexcept
-        : p_(first), last_(last), separator_(separator) {
+    FieldCursor(char* first, char* last, char separator, DecimalMark mark) noexcept
+        : p_(first), last_(last), separator_(separator), mark_(mark) {
         if (separator_ == kBlankRuns) {
             skip_trim();
             more_ = p_ != last_;
@@ -84,7 +88,7 @@ public:
         }
         char* const start = p_;
         skip_trim();
-        const ScanResult scanned = scan_number(p_, last_);
+        const ScanResult scanned = scan_number(p_, last_, mark_);
         if (scanned.ec != std::errc{}) {
             p_ = start;
             return false;
@@ -208,15 +212,14 @@ private:
     char* p_;
     char* last_;
     char separator_;
+    DecimalMark mark_;
     bool more_ = true;
 };
 
 enum class Cell { number, empty, text };
 
-// Converts a whole field by the channel file grammar, blanks around it aside; with a decimal comma,
-// one comma stands for the point (turned into one in place for the scan and
-// back again).
-Cell convert_cell(Field field, bool decimal_comma, double& value) noexcept {
+// Converts a whole field by the channel file grammar, blanks around it aside.
+Cell convert_cell(Field field, DecimalMark mark, double& value) noexcept {
     // Blanks inside quotes are no part of a number either.
     while (field.quoted && field.first != field.last && is_blank(*field.first)) {
         ++field.first;
@@ -230,23 +233,7 @@ Cell convert_cell(Field field, bool decimal_comma, double& value) noexcept {
     if (field.escaped || field.whole) {
         return Cell::text;  // quotes are part of no number
     }
-    char* comma = nullptr;
-    if (decimal_comma) {
-        const auto length = static_cast<std::size_t>(field.last - field.first);
-        comma = static_cast<char*>(std::memchr(field.first, ',', length));
-        if (comma != nullptr) {
-            const auto rest = static_cast<std::size_t>(field.last - comma - 1);
-            if (std::memchr(comma + 1, ',', rest) != nullptr ||
-                std::memchr(field.first, '.', length) != nullptr) {
-                return Cell::text;
-            }
-            *comma = '.';
-        }
-    }
-    const ScanResult scanned = scan_number(field.first, field.last);
-    if (comma != nullptr) {
-        *comma = ',';
-    }
+    const ScanResult scanned = scan_number(field.first, field.last, mark);
     if (scanned.ec != std::errc{} || scanned.ptr != field.last) {
         return Cell::text;
     }
@@ -268,7 +255,7 @@ std::string field_text(const Field& field) {
 
 void split(char* first, char* last, char separator, std::vector<Field>& fields) {
     fields.clear();
-    FieldCursor cursor(first, last, separator);
+    FieldCursor cursor(first, last, separator, DecimalMark::point);
     Field field{};
     while (cursor.next(field)) {
         fields.push_back(field);
@@ -310,34 +297,6 @@ ColumnChoice parse_choice(const std::string& given) {
     return {number, {}};
 }
 
-// The length of the character at text[i] for a message, and whether it is
-// printable: ASCII from space to tilde, or a whole UTF-8 sequence.
-std::size_t character_at(std::string_view text, std::size_t i, bool& printable) noexcept {
-    const auto c = static_cast<unsigned char>(text[i]);
-    printable = c >= 0x20 && c < 0x7f;
-    if (c < 0xc2 || c > 0xf4) {
-        return 1;
-    }
-    const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
-    printable = i + length <= text.size();
-    for (std::size_t k = 1; printable && k < length; ++k) {
-        printable = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-    }
-    return printable ? length : 1;
-}
-
-// Text for a message: printable characters kept, any other byte '?'.
-std::string printable(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        bool keep = false;
-        const std::size_t length = character_at(text, i, keep);
-        out.append(keep ? text.substr(i, length) : "?");
-        i += length;
-    }
-    return out;
-}
-
 constexpr std::size_t kExcerptText = kExcerptSize - 4;  // room for "..." and the NUL
 
 }  // namespace
@@ -357,7 +316,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     at_eof_ = file == nullptr;
     failed_ = false;
     ended_ = true;
-    decimal_comma_ = options.decimal_comma;
+    mark_ = options.decimal_comma ? DecimalMark::point_or_comma : DecimalMark::point;
     roles_.clear();
     stop_ = TableStop{};
 
@@ -435,7 +394,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             }
             double value = 0.0;
             const bool numbers = std::all_of(index.begin(), index.end(), [&](std::size_t i) {
-                return convert_cell(fields[i], decimal_comma_, value) == Cell::number;
+                return convert_cell(fields[i], mark_, value) == Cell::number;
             });
             if (!numbers) {
                 continue;
@@ -460,7 +419,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             double value = 0.0;
             if (fields.size() < 2 ||
                 !std::all_of(fields.begin(), fields.end(), [&](const Field& f) {
-                    return convert_cell(f, decimal_comma_, value) == Cell::number;
+                    return convert_cell(f, mark_, value) == Cell::number;
                 })) {
                 continue;
             }
@@ -585,22 +544,16 @@ void TableReader::stop_at(TableStopReason reason, std::size_t column,
             stop_.line = line_number_;
             break;
     }
-    // The excerpt, as printable() would give it, cut to fit.
+    // The excerpt, escaped as escape_text() would give it, cut to fit.
     std::size_t out = 0;
     for (std::size_t i = 0; i < found.size();) {
-        bool keep = false;
-        const std::size_t length = character_at(found, i, keep);
-        if (out + (keep ? length : 1) > kExcerptText) {
+        std::size_t length = 0;
+        if (out + escaped_size(found, i, length) > kExcerptText) {
             std::memcpy(stop_.found.data() + out, "...", 3);
             out += 3;
             break;
         }
-        if (keep) {
-            std::memcpy(stop_.found.data() + out, found.data() + i, length);
-            out += length;
-        } else {
-            stop_.found[out++] = '?';
-        }
+        out += put_escaped(found, i, length, stop_.found.data() + out);
         i += length;
     }
     stop_.found[out] = '\0';
@@ -616,7 +569,7 @@ bool TableReader::read_row(SampleRow& row) noexcept {
         return false;
     }
     std::array<double, kTableColumnCount> values{};
-    FieldCursor cursor(line_first_, line_last_, separator_);
+    FieldCursor cursor(line_first_, line_last_, separator_, mark_);
     Field field{};
     const std::size_t count = roles_.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -635,7 +588,7 @@ bool TableReader::read_row(SampleRow& row) noexcept {
             return false;
         } else if (roles == 0) {
             continue;
-        } else if (const Cell cell = convert_cell(field, decimal_comma_, value);
+        } else if (const Cell cell = convert_cell(field, mark_, value);
                    cell != Cell::number) {
             ended_ = true;
             stop_at(
@@ -676,14 +629,14 @@ std::string column_words(const std::string& given) {
     if (choice.number) {
         return "column " + std::string(trim_choice(given));
     }
-    return "column \"" + printable(choice.name) + "\"";
+    return "column \"" + escape_text(choice.name) + "\"";
 }
 
 std::string name_list(const std::vector<std::string>& names) {
     std::string list;
     for (const std::string& name : names) {
         list += list.empty() ? "\"" : ", \"";
-        list += printable(name);
+        list += escape_text(name);
         list += '"';
     }
     return list;
@@ -718,33 +671,49 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
     return text;
 }
 
-std::string describe_stop_reason(const TableStop& stop) {
-    const std::string column = "column " + std::to_string(stop.column);
-    switch (stop.reason) {
+UnusedInput TableReader::unused_input(const LoopStop& stop) noexcept {
+    UnusedInput unused;
+    if (stop.row_limit_reached) {
+        if (has_text_left()) {
+            unused.input = 0;
+            unused.line = static_cast<std::int64_t>(next_line_number());
+            std::snprintf(unused.reason.data(), unused.reason.size(),
+                          "the limit of %lld rows was reached", static_cast<long long>(stop.rows));
+        }
+        return unused;
+    }
+    if (stop_.reason == TableStopReason::end_of_data) {
+        return unused;
+    }
+    unused.input = 0;
+    unused.line = static_cast<std::int64_t>(stop_.line);
+    char* const text = unused.reason.data();
+    const std::size_t size = unused.reason.size();
+    const auto column = static_cast<unsigned long long>(stop_.column);
+    switch (stop_.reason) {
         case TableStopReason::not_a_number:
-            return column + " holds \"" + stop.found.data() + "\", not a number";
+            std::snprintf(text, size, "column %llu holds \"%s\", not a number", column,
+                          stop_.found.data());
+            break;
         case TableStopReason::empty_cell:
-            return column + " holds an empty cell, not a number";
+            std::snprintf(text, size, "column %llu holds an empty cell, not a number", column);
+            break;
         case TableStopReason::too_few_fields:
-            return "the line has " + std::to_string(stop.fields) +
-                   (stop.fields == 1 ? " column" : " columns") + ", too few for " + column;
+            std::snprintf(text, size, "the line has %llu %s, too few for column %llu",
+                          static_cast<unsigned long long>(stop_.fields),
+                          stop_.fields == 1 ? "column" : "columns", column);
+            break;
         case TableStopReason::line_too_long:
-            return "the line is longer than the " + std::to_string(stop.buffer_size) +
-                   " bytes read at a time";
+            std::snprintf(text, size, "the line is longer than the %llu bytes read at a time",
+                          static_cast<unsigned long long>(stop_.buffer_size));
+            break;
         case TableStopReason::read_error:
-            return "the file could not be read to its end";
+            set_reason(unused, "the file could not be read to its end");
+            break;
         case TableStopReason::end_of_data:
             break;
     }
-    return {};
-}
-
-std::string describe_stop(const TableStop& stop, std::string_view file_name) {
-    if (stop.reason == TableStopReason::end_of_data) {
-        return {};
-    }
-    return "data from line " + std::to_string(stop.line) + " of " + std::string(file_name) +
-           " was not used: " + describe_stop_reason(stop);
+    return unused;
 }
 
 }  // namespace tervalin

@@ -1,21 +1,20 @@
-#include "channel_reader.hpp"
+#include "number_scanner.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace tervalin {
 namespace {
-
 constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool is_sign(int c) noexcept { return c == '+' || c == '-'; }
 constexpr bool is_exponent_mark(int c) noexcept { return c == 'e' || c == 'E'; }
-// The C isspace set in the "C" locale, without the locale lookup.
-constexpr bool is_space(int c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+constexpr bool is_mark(int c, DecimalMark mark) noexcept {
+    return c == '.' || (c == ',' && mark == DecimalMark::point_or_comma);
 }
 
 // Builds a short decimal text of the same binary64 value as a number of any
@@ -102,13 +101,13 @@ struct TextCursor {
 // Walks one number of the grammar through `source` (peek/advance), feeding
 // the accumulator; returns false, consuming nothing, when no number starts.
 template <typename Source, typename Sink>
-bool accumulate_number(Source& source, Sink& acc) noexcept {
+bool accumulate_number(Source& source, Sink& acc, DecimalMark mark) noexcept {
     std::size_t lead = 0;
     if (is_sign(source.peek(0))) {
         lead = 1;
     }
     const int first = source.peek(lead);
-    if (!is_digit(first) && !(first == '.' && is_digit(source.peek(lead + 1)))) {
+    if (!is_digit(first) && !(is_mark(first, mark) && is_digit(source.peek(lead + 1)))) {
         return false;
     }
     if (lead == 1 && source.peek(0) == '-') {
@@ -119,7 +118,7 @@ bool accumulate_number(Source& source, Sink& acc) noexcept {
         acc.mantissa_digit(static_cast<char>(c), false);
         source.advance(1);
     }
-    if (source.peek(0) == '.') {
+    if (is_mark(source.peek(0), mark)) {
         source.advance(1);
         for (int c = source.peek(0); is_digit(c); c = source.peek(0)) {
             acc.mantissa_digit(static_cast<char>(c), true);
@@ -149,7 +148,7 @@ struct NumberExtent {
     bool touched_end;
 };
 
-double convert_complete_number(const char* first, const char* last) noexcept {
+double convert_complete_number(const char* first, const char* last, DecimalMark mark) noexcept {
     const bool negative = *first == '-';
     const char* digits = is_sign(*first) ? first + 1 : first;
     double value = 0.0;
@@ -157,10 +156,11 @@ double convert_complete_number(const char* first, const char* last) noexcept {
     if (ec == std::errc{} && ptr == last) {
         return negative ? -value : value;
     }
-    // Out of range (from_chars then gives no value): the accumulator decides.
+    // Out of range (from_chars then gives no value), or a decimal comma, which
+    // from_chars does not read: the accumulator decides.
     TextCursor cursor{first, last};
     DecimalAccumulator acc;
-    static_cast<void>(accumulate_number(cursor, acc));
+    static_cast<void>(accumulate_number(cursor, acc, mark));
     return acc.finish();
 }
 
@@ -196,7 +196,7 @@ std::ptrdiff_t take_digits(const char*& p, const char* last, std::uint64_t& mant
 
 // One pass over the text of a typical recorded number ("-123.456",
 // "1.5e-3"): the grammar walk and the digits' value together.
-QuickScan quick_scan(const char* first, const char* last) noexcept {
+QuickScan quick_scan(const char* first, const char* last, DecimalMark mark) noexcept {
     const char* p = first;
     const bool negative = p != last && *p == '-';
     p += (p != last && is_sign(*p)) ? 1 : 0;
@@ -205,7 +205,7 @@ QuickScan quick_scan(const char* first, const char* last) noexcept {
     std::uint64_t mantissa = 0;
     std::ptrdiff_t digit_count = take_digits(p, last, mantissa);
     std::int64_t scale = 0;
-    if (p != last && *p == '.') {
+    if (p != last && is_mark(*p, mark)) {
         const char* q = p + 1;
         const std::ptrdiff_t fraction_count = take_digits(q, last, mantissa);
         if (digit_count != 0 || fraction_count != 0) {  // "." alone is no number
@@ -215,7 +215,7 @@ QuickScan quick_scan(const char* first, const char* last) noexcept {
         }
     }
     if (digit_count == 0) {  // a sign or point at the end may still gain digits
-        const bool at_end = p == last || (*p == '.' && p + 1 == last);
+        const bool at_end = p == last || (is_mark(*p, mark) && p + 1 == last);
         return {{0, at_end}, false, 0.0};
     }
     const bool exact = digit_count <= kMaxQuickDigits;
@@ -247,210 +247,33 @@ QuickScan quick_scan(const char* first, const char* last) noexcept {
 }
 
 // The value of a number the quick scan found at `first`.
-double value_of(const QuickScan& scan, const char* first) noexcept {
-    return scan.exact ? scan.value : convert_complete_number(first, first + scan.extent.length);
+double value_of(const QuickScan& scan, const char* first, DecimalMark mark) noexcept {
+    return scan.exact ? scan.value
+                      : convert_complete_number(first, first + scan.extent.length, mark);
 }
 
 }  // namespace
 
-ScanResult scan_number(const char* first, const char* last) noexcept {
-    const QuickScan scan = quick_scan(first, last);
+ScanResult scan_number(const char* first, const char* last, DecimalMark mark) noexcept {
+    return scan_number_prefix(first, last, mark).result;
+}
+
+PrefixScan scan_number_prefix(const char* first, const char* last, DecimalMark mark) noexcept {
+    const QuickScan scan = quick_scan(first, last, mark);
     if (scan.extent.length == 0) {
-        return {first, std::errc::invalid_argument, 0.0};
+        return {{first, std::errc::invalid_argument, 0.0}, scan.extent.touched_end};
     }
-    return {first + scan.extent.length, std::errc{}, value_of(scan, first)};
+    return {{first + scan.extent.length, std::errc{}, value_of(scan, first, mark)},
+            scan.extent.touched_end};
 }
 
-void ChannelStream::attach(std::FILE* file, std::span<char> buffer) noexcept {
-    file_ = file;
-    buffer_ = buffer.data();
-    capacity_ = buffer.size();
-    pos_ = 0;
-    end_ = 0;
-    at_eof_ = file == nullptr;
-    failed_ = false;
-    last_status_ = ReadStatus::pair;
-}
-
-bool ChannelStream::fill() noexcept {
-    if (at_eof_) {
-        return false;
-    }
-    if (pos_ > 0) {  // keep the unread tail: a number may continue in the next block
-        std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
-        end_ -= pos_;
-        pos_ = 0;
-    }
-    if (end_ == capacity_) {
-        return false;
-    }
-    const std::size_t wanted = capacity_ - end_;
-    const std::size_t got = std::fread(buffer_ + end_, 1, wanted, file_);
-    end_ += got;
-    if (got < wanted) {
-        failed_ = std::ferror(file_) != 0;
-        at_eof_ = std::feof(file_) != 0 || failed_;
-    }
-    return got > 0;
-}
-
-bool ChannelStream::ensure(std::size_t count) noexcept {
-    while (end_ - pos_ < count) {
-        if (!fill()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ChannelStream::skip_space() noexcept {
-    for (;;) {
-        while (pos_ < end_ && is_space(static_cast<unsigned char>(buffer_[pos_]))) {
-            ++pos_;
-        }
-        if (pos_ < end_) {
-            return true;
-        }
-        if (!fill()) {
-            return false;
-        }
-    }
-}
-
-bool ChannelStream::read_number(double& value) noexcept {
-    const char* first = buffer_ + pos_;
-    const char* last = buffer_ + end_;
-    const QuickScan scan = quick_scan(first, last);
-    if (scan.extent.touched_end && !at_eof_) {
-        return read_long_number(value);  // the number may go on in the next block
-    }
-    if (scan.extent.length == 0) {
-        return false;
-    }
-    value = value_of(scan, first);
-    pos_ += scan.extent.length;
-    return true;
-}
-
-bool ChannelStream::read_long_number(double& value) noexcept {
-    // Reads through refills; never needs more than three bytes of look-ahead
-    // (e, sign, digit), so a buffer of kMinChannelBufferSize always suffices.
-    struct StreamSource {
-        ChannelStream& stream;
-        [[nodiscard]] int peek(std::size_t offset) noexcept {
-            if (!stream.ensure(offset + 1)) {
-                return -1;
-            }
-            return static_cast<unsigned char>(stream.buffer_[stream.pos_ + offset]);
-        }
-        void advance(std::size_t count) noexcept { stream.pos_ += count; }
-    };
-    StreamSource source{*this};
+bool scan_number_from(CharacterSource& source, double& value, DecimalMark mark) noexcept {
     DecimalAccumulator acc;
-    if (!accumulate_number(source, acc)) {
+    if (!accumulate_number(source, acc, mark)) {
         return false;
     }
     value = acc.finish();
     return true;
-}
-
-ReadStatus ChannelStream::read_pair(double& time, double& strain) noexcept {
-    double new_time = 0.0;
-    double new_strain = 0.0;
-    ReadStatus status = ReadStatus::pair;
-    if (!skip_space()) {
-        status = ReadStatus::end_of_data;
-    } else if (!read_number(new_time)) {
-        status = ReadStatus::not_a_number;
-    } else if (!skip_space() || !read_number(new_strain)) {
-        status = ReadStatus::half_pair;
-    }
-    if (failed_) {
-        status = ReadStatus::read_error;  // what came before the error is suspect
-    }
-    if (status == ReadStatus::pair) {
-        time = new_time;
-        strain = new_strain;
-    }
-    last_status_ = status;
-    return status;
-}
-
-bool ChannelStream::has_text_left() noexcept { return skip_space() || failed_; }
-
-bool read_sample_row(std::span<GaugeChannel, kChannelCount> channels, SampleRow& row) noexcept {
-    for (GaugeChannel& channel : channels) {
-        // Every channel writes the row's time, so the Y-axis file's time stays.
-        if (channel.stream.read_pair(row.time, channel.strain) != ReadStatus::pair) {
-            return false;
-        }
-    }
-    row.x = channels[0].strain;
-    row.d = channels[1].strain;
-    row.y = channels[2].strain;
-    return true;
-}
-
-UnusedData find_unused_data(std::span<GaugeChannel, kChannelCount> channels,
-                            bool row_limit_reached) noexcept {
-    // The first channel, from `first` on, with text past the white space ahead.
-    const auto first_with_text_left = [&](int first, UnusedReason reason) noexcept {
-        for (int c = first; c < kChannelCount; ++c) {
-            if (channels[static_cast<std::size_t>(c)].stream.has_text_left()) {
-                return UnusedData{c, reason};
-            }
-        }
-        return UnusedData{};
-    };
-    if (row_limit_reached) {
-        return first_with_text_left(0, UnusedReason::row_limit);
-    }
-    // The failed row read every channel up to the one that failed; the ones
-    // before it gave a pair that is now not kept, the ones after it were not read.
-    int failed = 0;
-    while (failed < kChannelCount - 1 &&
-           channels[static_cast<std::size_t>(failed)].stream.last_status() == ReadStatus::pair) {
-        ++failed;
-    }
-    switch (channels[static_cast<std::size_t>(failed)].stream.last_status()) {
-        case ReadStatus::not_a_number:
-        case ReadStatus::half_pair:
-            return {failed, UnusedReason::not_a_pair};
-        case ReadStatus::read_error:
-            return {failed, UnusedReason::read_error};
-        case ReadStatus::pair:  // no read failed: nothing was left behind
-            return {};
-        case ReadStatus::end_of_data:
-            break;
-    }
-    if (failed > 0) {
-        return {0, UnusedReason::other_file_ended};
-    }
-    return first_with_text_left(1, UnusedReason::other_file_ended);
-}
-
-UnusedReasonText unused_reason_text(UnusedReason reason, long long row_limit) noexcept {
-    UnusedReasonText result;
-    const char* text = "";
-    switch (reason) {
-        case UnusedReason::not_a_pair:
-            text = "it is not a time and strain pair";
-            break;
-        case UnusedReason::read_error:
-            text = "the file could not be read";
-            break;
-        case UnusedReason::other_file_ended:
-            text = "another channel file ended before it";
-            break;
-        case UnusedReason::row_limit:
-            std::snprintf(result.text.data(), result.text.size(),
-                          "the limit of %lld rows was reached", row_limit);
-            return result;
-        case UnusedReason::none:
-            break;
-    }
-    std::snprintf(result.text.data(), result.text.size(), "%s", text);
-    return result;
 }
 
 }  // namespace tervalin

@@ -1,4 +1,4 @@
-#include "run_driver.hpp"
+#include "dialogue.hpp"
 
 #include <array>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "row_loop.hpp"
 #include "strain_history.hpp"
 #include "strain_summary.hpp"
+#include "unused_note.hpp"
 
 namespace tervalin {
 namespace {
@@ -16,7 +17,8 @@ namespace {
 constexpr int kFailureStatus = 1;
 constexpr const char* kContactAddress = "tervalin@example.org";
 
-using FileName = std::array<char, kFileNameSize>;
+// A typed file name, terminator included: names hold 259 characters.
+using FileName = std::array<char, 260>;
 
 // The large storage starts all zero, so it lives apart from the seeded run
 // state: zero-filled statics take no room in the executable and no memory
@@ -30,6 +32,7 @@ LineWriter writer_storage;
 // Everything the run holds, from the dialogue to the end of the process.
 struct RunState {
     std::array<GaugeChannel, kChannelCount> channels{};
+    std::array<FileName, kChannelCount> channel_names{};
     std::array<std::array<char, kChannelBufferSize>, kChannelCount>& channel_buffers =
         channel_buffer_storage;
     std::array<bool, kChannelCount> channel_name_too_long{};
@@ -98,26 +101,24 @@ void ask_channel_names(RunState& run) noexcept {
         "\n\n Enter the Y-axis filename:\n"};
     for (std::size_t c = 0; c < kQuestions.size(); ++c) {
         say(kQuestions[c]);
-        run.channels[c].kind = static_cast<ChannelKind>(c);
-        run.channel_name_too_long[c] = !read_name(run.channels[c].name);
+        run.channel_name_too_long[c] = !read_name(run.channel_names[c]);
     }
 }
 
 // Opens the channels in order, each with its message; stops at the first failure.
 bool open_channel_files(RunState& run) noexcept {
     for (std::size_t c = 0; c < run.channels.size(); ++c) {
-        GaugeChannel& channel = run.channels[c];
+        const FileName& name = run.channel_names[c];
         // A cut name would open some other file: an over-long one is never tried.
-        std::FILE* file = run.channel_name_too_long[c]
-                              ? nullptr
-                              : platform::open_channel_file(channel.name.data());
+        std::FILE* file =
+            run.channel_name_too_long[c] ? nullptr : platform::open_input_file(name.data());
         if (file == nullptr) {
-            say_failed_open(channel.name, run.channel_name_too_long[c]);
+            say_failed_open(name, run.channel_name_too_long[c]);
             return false;
         }
-        channel.stream.attach(file, run.channel_buffers[c]);
+        run.channels[c].stream.attach(file, run.channel_buffers[c]);
         say(" File: ");
-        say(channel.name.data());
+        say(name.data());
         say(" opened. \n");
     }
     return true;
@@ -152,21 +153,18 @@ bool create_output(RunState& run) noexcept {
 
 // Data that became part of no row must not vanish silently; standard output
 // stays as it is, so the note goes to standard error.
-void report_unused_data(RunState& run, bool row_limit_reached) noexcept {
-    const UnusedData unused = find_unused_data(run.channels, row_limit_reached);
-    if (unused.reason == UnusedReason::none) {
+void report_unused_data(const RunState& run, const UnusedInput& unused) noexcept {
+    if (!unused.any()) {
         return;
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "tervalin: data from row %lld of %s was not used: %s\n",
-                 static_cast<long long>(run.figures.rows) + 1,
-                 run.channels[static_cast<std::size_t>(unused.channel)].name.data(),
-                 unused_reason_text(unused.reason, kMaxRows).c_str());
+    static_cast<void>(print_unused_note(stderr, unused, run.figures.rows + 1,
+                      run.channel_names[static_cast<std::size_t>(unused.input)].data()));
 }
 
 }  // namespace
 
-int run_program() noexcept {
+int run_dialogue() noexcept {
     RunState& run = run_state;
     print_banner_and_instructions();
     ask_channel_names(run);
@@ -186,8 +184,8 @@ int run_program() noexcept {
     HistorySink history_sink(run.history, run.writer);
     RowSink* const sinks[] = {&history_sink};
     const RowLoopEnd end = run_row_loop(source, ReductionSettings{}, sinks, run.figures, kMaxRows);
-    report_unused_data(run, end.row_limit_reached);
-    if (!history_sink.finish()) {
+    report_unused_data(run, end.unused);
+    if (end.failed_sink != nullptr) {
         say(" Failed to write file: ");
         say(run.output_name.data());
         say(" \n");

@@ -15,35 +15,17 @@
 #include <cstddef>
 #include <cstdio>
 #include <span>
-#include <system_error>
 
 #include "row_source.hpp"
 #include "sample_row.hpp"
 
 namespace tervalin {
 
-// Size of a file-name buffer, terminator included: names hold 259 characters.
-inline constexpr std::size_t kFileNameSize = 260;
 // Bytes read from a channel file at a time.
 inline constexpr std::size_t kChannelBufferSize = 64 * 1024;
 // Smallest buffer a ChannelStream accepts: an exponent marker, its sign and
 // one digit must fit in it to be told apart from the end of a number.
 inline constexpr std::size_t kMinChannelBufferSize = 4;
-
-// Result of scanning text: ptr is one past the number (first when ec is
-// std::errc::invalid_argument, meaning no number starts there).
-struct ScanResult {
-    const char* ptr;
-    std::errc ec;
-    double value;
-};
-
-// Converts the longest prefix of [first, last) that is a number:
-//   [+-]? ( digits ( "." digits* )? | "." digits ) ( [eE] [+-]? digits )?
-// correctly rounded; beyond the binary64 range it gives +-infinity, below it
-// +-0 or a subnormal, as strtod does. No white space is skipped; "inf",
-// "nan" and "0x.." (past its 0) are not numbers.
-[[nodiscard]] ScanResult scan_number(const char* first, const char* last) noexcept;
 
 // What one attempt to read a time and strain pair found.
 enum class ReadStatus {
@@ -88,11 +70,9 @@ private:
     ReadStatus last_status_ = ReadStatus::pair;
 };
 
-// One gauge's record: its direction, the name typed for it, its stream and
-// the strain of the last row read (microstrain).
+// One gauge's record: its stream and the strain of the last row read
+// (microstrain).
 struct GaugeChannel {
-    ChannelKind kind = ChannelKind::x_axis;
-    std::array<char, kFileNameSize> name{};
     ChannelStream stream;
     double strain = 0.0;
 };
@@ -101,19 +81,6 @@ struct GaugeChannel {
 // channel whose read is not a whole pair; the channels after it are not read.
 [[nodiscard]] bool read_sample_row(std::span<GaugeChannel, kChannelCount> channels,
                                    SampleRow& row) noexcept;
-
-// The three channel files as the run's row source.
-class ChannelRowSource final : public RowSource {
-public:
-    explicit ChannelRowSource(std::span<GaugeChannel, kChannelCount> channels) noexcept
-        : channels_(channels) {}
-    [[nodiscard]] bool read_row(SampleRow& row) noexcept override {
-        return read_sample_row(channels_, row);
-    }
-
-private:
-    std::span<GaugeChannel, kChannelCount> channels_;
-};
 
 // Why data of a channel file became part of no kept row.
 enum class UnusedReason {
@@ -129,19 +96,28 @@ struct UnusedData {
     UnusedReason reason = UnusedReason::none;
 };
 
-// The reason as a note tells it, "another channel file ended before it";
-// the row limit's text names `row_limit`.
-struct UnusedReasonText {
-    std::array<char, 64> text{};
-    [[nodiscard]] const char* c_str() const noexcept { return text.data(); }
-};
-[[nodiscard]] UnusedReasonText unused_reason_text(UnusedReason reason,
-                                                  long long row_limit) noexcept;
-
 // Finds the first channel (X axis first) holding data that no kept row used,
 // once the row loop has ended; `row_limit_reached` tells that it ended at the
 // row limit rather than at a failed read.
 [[nodiscard]] UnusedData find_unused_data(std::span<GaugeChannel, kChannelCount> channels,
                                           bool row_limit_reached) noexcept;
+
+// The three channel files as the run's row source: the inputs are the
+// channel files, first gauge first, and unused data is told by row.
+//   unused reasons: "it is not a time and strain pair", "the file could not
+//   be read", "another channel file ended before it", "the limit of 1000
+//   rows was reached"
+class ChannelRowSource final : public RowSource {
+public:
+    explicit ChannelRowSource(std::span<GaugeChannel, kChannelCount> channels) noexcept
+        : channels_(channels) {}
+    [[nodiscard]] bool read_row(SampleRow& row) noexcept override {
+        return read_sample_row(channels_, row);
+    }
+    [[nodiscard]] UnusedInput unused_input(const LoopStop& stop) noexcept override;
+
+private:
+    std::span<GaugeChannel, kChannelCount> channels_;
+};
 
 }  // namespace tervalin

@@ -1,0 +1,295 @@
+#include "command_line_run.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channel_reader.hpp"
+#include "chart_sink.hpp"
+#include "line_writer.hpp"
+#include "platform.hpp"
+#include "row_loop.hpp"
+#include "run_output.hpp"
+#include "streaming_sink.hpp"
+#include "strain_summary.hpp"
+#include "summary_json.hpp"
+#include "table_reader.hpp"
+#include "unused_note.hpp"
+
+namespace tervalin {
+namespace {
+
+constexpr int kSuccessStatus = 0;
+constexpr int kFailureStatus = 1;
+
+// Everything one run holds; sized at the start, nothing grows with the rows.
+struct CommandLineRun {
+    explicit CommandLineRun(const CommandLine& command_line)
+        : line(command_line), output(line.output), figures(line.settings) {
+        if (line.summary_json) {
+            json_output.emplace(*line.summary_json);
+        }
+        if (line.plot) {
+            plot_output.emplace(*line.plot);
+        }
+    }
+    CommandLineRun(const CommandLineRun&) = delete;
+    CommandLineRun& operator=(const CommandLineRun&) = delete;
+    ~CommandLineRun() {
+        for (std::FILE* input : inputs) {
+            std::fclose(input);
+        }
+    }
+
+    // The inputs as named on the command line: the table, or the channel
+    // files first gauge first.
+    [[nodiscard]] std::vector<std::string> input_names() const {
+        if (line.table) {
+            return {*line.table};
+        }
+        return {line.channel_files.begin(), line.channel_files.end()};
+    }
+
+    const CommandLine& line;
+    std::vector<std::FILE*> inputs;  // every input file open, to close at the end
+    std::array<GaugeChannel, kChannelCount> channels{};
+    std::unique_ptr<std::array<std::array<char, kChannelBufferSize>, kChannelCount>> buffers;
+    std::unique_ptr<ChannelRowSource> channel_source;
+    TableReader table;
+    std::unique_ptr<std::array<char, kTableBufferSize>> table_buffer;
+    RowSource* source = nullptr;
+    std::unique_ptr<LineWriter> writer = std::make_unique<LineWriter>();
+    RunOutput output;
+    std::optional<RunOutput> json_output;
+    std::optional<RunOutput> plot_output;
+    StrainFigures figures;
+    UnusedInput unused;
+};
+
+std::FILE* open_input(CommandLineRun& run, const std::string& name) {
+    std::FILE* file = platform::open_input_file(name.c_str());
+    if (file == nullptr) {
+        fail("open", name, errno);
+    } else {
+        run.inputs.push_back(file);
+    }
+    return file;
+}
+
+bool open_channel_files(CommandLineRun& run) {
+    run.buffers =
+        std::make_unique<std::array<std::array<char, kChannelBufferSize>, kChannelCount>>();
+    for (std::size_t c = 0; c < run.channels.size(); ++c) {
+        std::FILE* file = open_input(run, run.line.channel_files[c]);
+        if (file == nullptr) {
+            return false;
+        }
+        run.channels[c].stream.attach(file, (*run.buffers)[c]);
+    }
+    run.channel_source = std::make_unique<ChannelRowSource>(run.channels);
+    run.source = run.channel_source.get();
+    return true;
+}
+
+// Opens the table and reads its header; the status to end with when that failed.
+std::optional<int> open_table(CommandLineRun& run) {
+    std::FILE* file = open_input(run, *run.line.table);
+    if (file == nullptr) {
+        return kFailureStatus;
+    }
+    run.table_buffer = std::make_unique<std::array<char, kTableBufferSize>>();
+    const TableOpenResult opened = run.table.open(file, *run.table_buffer, run.line.table_options);
+    if (opened.status != TableOpenStatus::ok) {
+        usage_error(describe_open_error(opened, *run.line.table));
+        return kUsageStatus;
+    }
+    run.source = &run.table;
+    return std::nullopt;
+}
+
+// Opens the row source; the status to end with when that failed.
+std::optional<int> open_source(CommandLineRun& run) {
+    if (run.line.table) {
+        return open_table(run);
+    }
+    if (!open_channel_files(run)) {
+        return kFailureStatus;
+    }
+    return std::nullopt;
+}
+
+// Creates the outputs, refusing any that is one of the input files.
+bool open_outputs(CommandLineRun& run) {
+    std::vector<RunOutput*> outputs{&run.output};
+    for (std::optional<RunOutput>* extra : {&run.json_output, &run.plot_output}) {
+        if (*extra) {
+            outputs.push_back(&**extra);
+        }
+    }
+    for (RunOutput* output : outputs) {
+        if (output->is_one_of(run.inputs)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tervalin: %s is one of the %s\n", output->name().c_str(),
+                         run.line.table ? "input files" : "channel files");
+            return false;
+        }
+    }
+    // Two outputs into one file: the last one renamed there would be all that is left.
+    for (std::size_t a = 0; a < outputs.size(); ++a) {
+        for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+            if (outputs[a]->is_same_destination(*outputs[b])) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "tervalin: %s is named for two outputs\n",
+                             outputs[b]->name().c_str());
+                return false;
+            }
+        }
+    }
+    for (RunOutput* output : outputs) {
+        if (!output->open()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string chart_title(const CommandLine& line) {
+    if (line.table) {
+        return *line.table;
+    }
+    return line.channel_files[0] + ", " + line.channel_files[1] + ", " + line.channel_files[2];
+}
+
+// Reads, reduces and writes every row, the chart included; false when a
+// write failed.
+bool reduce_rows(CommandLineRun& run) {
+    const RowColumns columns = columns_for(run.line.settings);
+    run.writer->attach(run.output.stream());
+    StreamingFileSink file_sink(*run.writer, run.line.format, columns);
+    std::vector<RowSink*> sinks{&file_sink};
+    std::unique_ptr<ChartSink> chart;
+    if (run.plot_output) {
+        chart = std::make_unique<ChartSink>(chart_title(run.line), columns,
+                                            run.plot_output->stream());
+        sinks.push_back(chart.get());
+    }
+    const RowLoopEnd end =
+        run_row_loop(*run.source, run.line.settings, sinks, run.figures, run.line.max_rows);
+    if (end.failed_sink != nullptr) {
+        const bool chart_failed = end.failed_sink == chart.get();
+        fail("write", chart_failed ? run.plot_output->name() : run.output.name(),
+             end.failed_sink->error());
+        return false;
+    }
+    run.unused = end.unused;
+    return true;
+}
+
+// Data that became part of no row must not vanish silently.
+void report_unused_data(const CommandLineRun& run) {
+    if (run.unused.any()) {
+        std::fflush(stdout);
+        const std::vector<std::string> names = run.input_names();
+        static_cast<void>(print_unused_note(stderr, run.unused, run.figures.rows + 1,
+                                            names[static_cast<std::size_t>(run.unused.input)]));
+    }
+}
+
+std::string json_text(const CommandLineRun& run) {
+    RunDescription description;
+    description.output = run.line.output;
+    description.files = run.line.channel_files;
+    if (run.line.table) {
+        description.files.fill(*run.line.table);
+    }
+    description.rosette = rosette_layout_name(run.line.settings.layout);
+    if (run.line.settings.material) {
+        description.stress_unit = stress_unit_name(run.line.settings.material->modulus.unit);
+    }
+    return summary_json(run.figures, description, run.unused) + "\n";
+}
+
+bool write_json_file(CommandLineRun& run) {
+    if (!run.json_output || run.json_output->is_standard_output()) {
+        return true;
+    }
+    const std::string text = json_text(run);
+    std::FILE* const stream = run.json_output->stream();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
+        std::fflush(stream) != 0) {
+        fail("write", run.json_output->name(), errno);
+        return false;
+    }
+    return true;
+}
+
+// Puts every output in place; false when one could not be.
+bool commit_outputs(CommandLineRun& run) {
+    return run.output.commit() && (!run.json_output || run.json_output->commit()) &&
+           (!run.plot_output || run.plot_output->commit());
+}
+
+// Whatever goes to standard output after the rows: the text summary or the JSON.
+void print_summaries(const CommandLineRun& run) {
+    if (run.json_output && run.json_output->is_standard_output()) {
+        const std::string text = json_text(run);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (!run.line.quiet && !run.output.is_standard_output() &&
+               !(run.plot_output && run.plot_output->is_standard_output())) {
+        static_cast<void>(print_strain_summary(run.figures.extremes, run.figures.peaks, stdout,
+                                               SummaryStart::at_heading, run.line.settings.layout));
+        if (run.line.settings.material) {
+            static_cast<void>(print_stress_summary(
+                run.figures.stress_peaks, run.line.settings.material->modulus.unit, stdout));
+        }
+    }
+}
+
+// A failed write to standard output is a failure like any other.
+bool close_standard_output() noexcept {
+    errno = 0;
+    const bool had_error = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || had_error) {
+        fail("write", kStandardStream, errno);
+        return false;
+    }
+    return true;
+}
+
+int run(const CommandLine& line) {
+    platform::report_write_failures_as_errors();
+    CommandLineRun run(line);
+    if (const std::optional<int> failed = open_source(run)) {
+        return *failed;
+    }
+    if (!open_outputs(run) || !reduce_rows(run)) {
+        return kFailureStatus;
+    }
+    report_unused_data(run);
+    if (!write_json_file(run) || !commit_outputs(run)) {
+        return kFailureStatus;
+    }
+    print_summaries(run);
+    return close_standard_output() ? kSuccessStatus : kFailureStatus;
+}
+
+}  // namespace
+
+int run_command_line(const CommandLine& line) noexcept {
+    try {
+        return run(line);
+    } catch (const std::bad_alloc&) {
+        std::fputs("tervalin: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tervalin: %s\n", error.what());
+    }
+    return kFailureStatus;
+}
+
+}  // namespace tervalin

@@ -1,0 +1,14 @@
+#include "row_source.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tervalin {
+
+void set_reason(UnusedInput& unused, std::string_view text) noexcept {
+    const std::size_t length = std::min(text.size(), unused.reason.size() - 1);
+    std::memcpy(unused.reason.data(), text.data(), length);
+    unused.reason[length] = '\0';
+}
+
+}  // namespace tervalin

@@ -1,0 +1,61 @@
+// Where a run's rows come from: three channel files, or a table.
+//
+// The row loop asks a source for one row at a time until it has none left.
+// Once the loop has ended, the source tells what it read, or left unread,
+// that became part of no row, and why: data must never vanish silently.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "sample_row.hpp"
+
+namespace tervalin {
+
+// Data of one input that became part of no row.
+struct UnusedInput {
+    static constexpr std::size_t kReasonSize = 128;
+
+    // Which of the source's inputs holds it (a channel file, first gauge
+    // first; 0 for a table); -1 when every datum was used.
+    int input = -1;
+    // Its 1-based line in that input; 0 where the source counts rows only.
+    std::int64_t line = 0;
+    // Why, NUL-terminated: "it is not a time and strain pair",
+    // "column 3 holds "abc", not a number". Text from the file is escaped
+    // (see escape_text in text_escape.hpp).
+    std::array<char, kReasonSize> reason{};
+
+    [[nodiscard]] bool any() const noexcept { return input >= 0; }
+    [[nodiscard]] const char* reason_text() const noexcept { return reason.data(); }
+};
+
+// How the row loop ended, as a source needs to know it: at the row limit
+// (then `rows` is that limit) or because the source had no row left.
+struct LoopStop {
+    bool row_limit_reached = false;
+    std::int64_t rows = 0;
+};
+
+class RowSource {
+public:
+    RowSource() = default;
+    RowSource(const RowSource&) = delete;
+    RowSource& operator=(const RowSource&) = delete;
+    virtual ~RowSource() = default;
+
+    // Reads the next row into `row`; false when there is none (the data
+    // ended, or text that is not a row stopped the reading).
+    [[nodiscard]] virtual bool read_row(SampleRow& row) noexcept = 0;
+
+    // Once the loop has ended: the first data that became part of no row.
+    // May read ahead to find it.
+    [[nodiscard]] virtual UnusedInput unused_input(const LoopStop& stop) noexcept = 0;
+};
+
+// Sets `unused.reason` to `text`, cut to fit.
+void set_reason(UnusedInput& unused, std::string_view text) noexcept;
+
+}  // namespace tervalin
