@@ -158,8 +158,9 @@ void report_unused_data(const RunState& run, const UnusedInput& unused) noexcept
         return;
     }
     std::fflush(stdout);
-    static_cast<void>(print_unused_note(stderr, unused, run.figures.rows + 1,
-                      run.channel_names[static_cast<std::size_t>(unused.input)].data()));
+    static_cast<void>(
+        print_unused_note(stderr, unused, run.figures.rows + 1,
+                          run.channel_names[static_cast<std::size_t>(unused.input)].data()));
 }
 
 }  // namespace

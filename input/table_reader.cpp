@@ -588,8 +588,7 @@ bool TableReader::read_row(SampleRow& row) noexcept {
             return false;
         } else if (roles == 0) {
             continue;
-        } else if (const Cell cell = convert_cell(field, mark_, value);
-                   cell != Cell::number) {
+        } else if (const Cell cell = convert_cell(field, mark_, value); cell != Cell::number) {
             ended_ = true;
             stop_at(
                 cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,

@@ -161,8 +161,24 @@ consteval std::array<PowerOfTen, kMaxPower - kMinPower + 1> make_power_table() {
 
 constexpr std::array<PowerOfTen, kMaxPower - kMinPower + 1> kPowerTable = make_power_table();
 
-// floor(p * log10(2)) for |p| <= 1100 (checked against exact values over that range).
+// floor(p * log10(2)) for |p| <= 1100, checked below over that whole range.
 constexpr int floor_log10_pow2(int p) noexcept { return (p * 78913) >> 18; }
+
+// The check: floor(p * log10(2)) from log10(2) to 64 binary places,
+// 5553023288523357132 / 2^64. Its error over the range, under 1100 * 2^-64,
+// is far below 0.00045, the closest that any p * log10(2) there comes to a
+// whole number, so this floor is exact.
+constexpr bool floor_log10_pow2_is_exact() noexcept {
+    __extension__ typedef __int128 Int128;
+    constexpr Int128 kLog10Of2Scaled = 5553023288523357132;
+    for (int p = -1100; p <= 1100; ++p) {
+        if ((p * kLog10Of2Scaled) >> 64 != floor_log10_pow2(p)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(floor_log10_pow2_is_exact());
 
 // floor(2^64 * (1/2 - 1/(2 D))), D = 10^(17 - Digits): the round-up threshold
 // of a 64-bit fraction.

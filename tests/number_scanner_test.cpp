@@ -99,9 +99,9 @@ TEST(ScanNumber, NegativeZeroKeepsItsSign) {
 // With a decimal comma, a comma or a point is the mark, but only one of them.
 TEST(ScanNumber, DecimalCommaGrammar) {
     const ScanCase cases[] = {
-        {"0,001", 5, 0.001},  {"-12,5", 5, -12.5}, {",5", 2, 0.5},   {"-,5", 3, -0.5},
-        {"5,", 2, 5.0},       {"1,5E+02", 7, 150}, {"1.5", 3, 1.5},  {"1,5.3", 3, 1.5},
-        {"1,5,3", 3, 1.5},    {"1.5,3", 3, 1.5},   {",", 0, 0},      {"+,", 0, 0},
+        {"0,001", 5, 0.001}, {"-12,5", 5, -12.5}, {",5", 2, 0.5},  {"-,5", 3, -0.5},
+        {"5,", 2, 5.0},      {"1,5E+02", 7, 150}, {"1.5", 3, 1.5}, {"1,5.3", 3, 1.5},
+        {"1,5,3", 3, 1.5},   {"1.5,3", 3, 1.5},   {",", 0, 0},     {"+,", 0, 0},
         {"1,5e", 3, 1.5},
     };
     for (const ScanCase& c : cases) {
@@ -209,14 +209,14 @@ TEST(ScanNumberPrefix, TellsWhenTheEndWasTouched) {
     const struct {
         const char* text;
         bool touched;
-    } cases[] = {{"12", true}, {"12 ", false}, {"1e", true}, {"1e+", true}, {"-", true},
-                 {"1,", true}, {"x", false},   {"1.5x", false}};
+    } cases[] = {{"12", true}, {"12 ", false}, {"1e", true}, {"1e+", true},
+                 {"-", true},  {"1,", true},   {"x", false}, {"1.5x", false}};
     for (const auto& c : cases) {
         const std::string_view text = c.text;
-        EXPECT_EQ(scan_number_prefix(text.data(), text.data() + text.size(),
-                                     DecimalMark::point_or_comma)
-                      .touched_end,
-                  c.touched)
+        EXPECT_EQ(
+            scan_number_prefix(text.data(), text.data() + text.size(), DecimalMark::point_or_comma)
+                .touched_end,
+            c.touched)
             << c.text;
     }
 }

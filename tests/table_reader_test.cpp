@@ -360,7 +360,8 @@ TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
          TableStopReason::not_a_number,
          2,
          3,
-         "data from line 2 of t.csv was not used: column 3 holds \"\\x01\\xFF\xc3\xa9t\\xE2\\x82\", "
+         "data from line 2 of t.csv was not used: column 3 holds "
+         "\"\\x01\\xFF\xc3\xa9t\\xE2\\x82\", "
          "not a number"},
         {"an overlong form and a terminal control are no text either",
          std::string("0,1,2,3\n1,\xe0\x80\x80,\xc2\x9b[2J,4\n"),
@@ -369,7 +370,8 @@ TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
          TableStopReason::not_a_number,
          2,
          2,
-         "data from line 2 of t.csv was not used: column 2 holds \"\\xE0\\x80\\x80\", not a number"},
+         "data from line 2 of t.csv was not used: column 2 holds \"\\xE0\\x80\\x80\", not a "
+         "number"},
         {"a long cell is cut",
          "0,1,2,3\n1,2,3," + std::string(60, 'x') + "\n",
          {},

@@ -144,7 +144,7 @@ ModelStream model_stream(std::string_view text) {
 
 struct Reading {
     std::vector<SampleRow> rows;
-    UnusedData unused;               // the model's verdict
+    UnusedData unused;                   // the model's verdict
     tervalin::UnusedInput unused_input;  // the source's, through the row loop
 };
 
