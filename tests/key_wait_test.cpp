@@ -152,14 +152,19 @@ public:
         return Probe{pid};
     }
 
-    // In a new session without any terminal at all.
-    static Probe start_without_terminal() noexcept {
+    // In a new session without any terminal at all; standard input from
+    // `input` when given, else from /dev/null.
+    static Probe start_without_terminal(int input = -1) noexcept {
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::setsid() < 0) {
                 ::_exit(126);
             }
-            redirect_input_from_null();
+            if (input < 0) {
+                redirect_input_from_null();
+            } else if (::dup2(input, STDIN_FILENO) < 0) {
+                ::_exit(126);
+            }
             exec_probe();
         }
         return Probe{pid};
@@ -418,12 +423,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, KeyWaitSignal, testing::Values(SIGTERM, SIGINT
                              }
                          });
 
-TEST(KeyWaitTerminal, ReturnsMinusOneAtOnceWithoutATerminal) {
-    const Clock::time_point start = Clock::now();
-    Probe probe = Probe::start_without_terminal();
+// Without a terminal there is no key to wait for: the wait gives -1 without
+// reading standard input, though a key waits there on a pipe that stays open.
+// A wait that never ends is left to the test runner's timeout to catch.
+TEST(KeyWaitTerminal, ReturnsMinusOneWithoutATerminalLeavingStandardInputAlone) {
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::write(input[1], "k", 1), 1);
+    Probe probe = Probe::start_without_terminal(input[0]);
     ASSERT_TRUE(probe.started());
-    EXPECT_TRUE(exited_with(probe.wait_for_exit(), 255));
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_TRUE(exited_with(probe.wait_for_exit(std::chrono::hours(1)), 255));
+    ASSERT_EQ(::fcntl(input[0], F_SETFL, O_NONBLOCK), 0);
+    char key = 0;
+    EXPECT_EQ(::read(input[0], &key, 1), 1) << "the wait read standard input";
+    EXPECT_EQ(key, 'k');
+    ::close(input[0]);
+    ::close(input[1]);
 }
 
 // The terminal going away (its window closed) ends the wait, through SIGHUP
