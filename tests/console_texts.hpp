@@ -1,6 +1,7 @@
 // The program's console texts, typed out independently of the program, for
 // tests that compare whole transcripts. The Windows runs take the same texts
-// from tests/windows/console_texts.py.
+// from tests/windows/console_texts.py; console_texts_test holds the two
+// copies to each other.
 //
 //   opened("x.txt")             -> " File: x.txt opened. \n"
 //   failed("x.txt")             -> " Failed to open file: x.txt \n"

@@ -65,30 +65,6 @@ TEST(TempFolder, GoesWithEverythingInIt) {
     EXPECT_FALSE(fs::exists(where));
 }
 
-TEST(ConsoleTexts, HeaderExamples) {
-    EXPECT_EQ(opened("x.txt"), " File: x.txt opened. \n");
-    EXPECT_EQ(failed("x.txt"), " Failed to open file: x.txt \n");
-    EXPECT_EQ(failed_cut("x.txt"), " Failed to open file: x.txt... \n");
-    EXPECT_EQ(failed_long(std::string(259, 'a') + "bc"),
-              " Failed to open file: " + std::string(259, 'a') + "... \n");
-    EXPECT_EQ(failed_write("/dev/full"), " Failed to write file: /dev/full \n");
-    EXPECT_EQ(output_is_channel("d.txt"), " Output file is one of the channel files: d.txt \n");
-    EXPECT_EQ(
-        not_used(3, "y.txt", kNotAPair),
-        "tervalin: data from row 3 of y.txt was not used: it is not a time and strain pair\n");
-    const std::string no_row = summary({" -1e+090", "  1e+090", " -1e+090", "  1e+090", " -1e+090",
-                                        "  1e+090", "       0", "       0", "       0"});
-    EXPECT_EQ(no_row, kNoRowSummary);
-    EXPECT_EQ(kNoRowSummary,
-              "\n\n Strain Summary \n"
-              "\n X-axis: max=  -1e+090  min=   1e+090"
-              "\n 45 deg: max=  -1e+090  min=   1e+090"
-              "\n Y-axis: max=  -1e+090  min=   1e+090\n"
-              "\n max e1    =        0 "
-              "\n max e2    =        0 "
-              "\n max shear =        0 \n");
-}
-
 // A name no longer than the buffer is shown whole by failed_long, ellipsis and all.
 TEST(ConsoleTexts, OnlyTheFirst259CharactersOfALongNameAreShown) {
     const std::string exact(259, 'n');
