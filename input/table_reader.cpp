@@ -299,10 +299,157 @@ ColumnChoice parse_choice(const std::string& given) {
 
 constexpr std::size_t kExcerptText = kExcerptSize - 4;  // room for "..." and the NUL
 
+// The search for the first data line through a table's header: the columns
+// asked for, and for each separator that may be the table's, the names line
+// found under it so far.
+class HeaderSearch {
+public:
+    explicit HeaderSearch(const TableOptions& options) : options_(options) {
+        if (options.delimiter != TableDelimiter::detect) {
+            candidates_.push_back(separator_of(options.delimiter));
+        } else {
+            candidates_ = {'\t', ';'};
+            if (!options.decimal_comma) {
+                candidates_.push_back(',');
+            }
+            candidates_.push_back(kBlankRuns);
+        }
+        names_.resize(candidates_.size());
+        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+            choices_[c] = parse_choice(options.columns[c]);
+            bool repeated = false;
+            for (std::size_t e = 0; e < c; ++e) {
+                repeated =
+                    repeated || (choices_[e].number == choices_[c].number &&
+                                 (choices_[c].number || choices_[e].name == choices_[c].name));
+            }
+            needed_ += repeated ? 0 : 1;  // a names line has a field for each different column
+        }
+    }
+
+    // The first column asked for as number 0, if any.
+    [[nodiscard]] std::optional<std::size_t> zero_column() const {
+        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+            if (choices_[c].number == std::size_t{0}) {
+                return c;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // True when the line is a data line under some separator: then
+    // separator(), index() and names() tell how.
+    bool is_data_line(char* first, char* last, DecimalMark mark) {
+        for (chosen_ = 0; chosen_ < candidates_.size(); ++chosen_) {
+            split(first, last, candidates_[chosen_], fields_);
+            if (place(names_[chosen_], fields_.size())) {
+                continue;
+            }
+            double value = 0.0;
+            if (std::all_of(index_.begin(), index_.end(), [&](std::size_t i) {
+                    return convert_cell(fields_[i], mark, value) == Cell::number;
+                })) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // True when the line, under some separator, holds only numbers (two or
+    // more) among which the columns cannot all be placed; `result` then
+    // tells which column and why.
+    bool is_misplaced_data(char* first, char* last, DecimalMark mark, TableOpenResult& result) {
+        for (chosen_ = 0; chosen_ < candidates_.size(); ++chosen_) {
+            split(first, last, candidates_[chosen_], fields_);
+            double value = 0.0;
+            if (fields_.size() < 2 ||
+                !std::all_of(fields_.begin(), fields_.end(), [&](const Field& f) {
+                    return convert_cell(f, mark, value) == Cell::number;
+                })) {
+                continue;
+            }
+            const std::optional<std::vector<std::string>>& names = names_[chosen_];
+            const std::size_t c = place(names, fields_.size()).value_or(0);
+            result.column = options_.columns[c];
+            result.data_fields = fields_.size();
+            const bool name_missing =
+                !choices_[c].number && (!names || std::find(names->begin(), names->end(),
+                                                            choices_[c].name) == names->end());
+            result.status =
+                name_missing ? TableOpenStatus::unknown_name : TableOpenStatus::past_last_column;
+            if (names) {
+                result.names = *names;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Takes the line as the names line of every separator under which it
+    // has enough fields and none was found yet.
+    void take_names(char* first, char* last) {
+        for (std::size_t s = 0; s < candidates_.size(); ++s) {
+            if (names_[s]) {
+                continue;
+            }
+            split(first, last, candidates_[s], fields_);
+            if (fields_.size() >= needed_) {
+                names_[s].emplace();
+                for (const Field& field : fields_) {
+                    names_[s]->push_back(field_text(field));
+                }
+            }
+        }
+    }
+
+    // After is_data_line: the separator, the columns' field indexes, the names.
+    [[nodiscard]] char separator() const noexcept { return candidates_[chosen_]; }
+    [[nodiscard]] const std::array<std::size_t, kTableColumnCount>& index() const noexcept {
+        return index_;
+    }
+    [[nodiscard]] const std::optional<std::vector<std::string>>& names() const noexcept {
+        return names_[chosen_];
+    }
+
+private:
+    // Places each column under the names `found` and a line of `count`
+    // fields; the first column that cannot be placed, if any.
+    std::optional<std::size_t> place(const std::optional<std::vector<std::string>>& found,
+                                     std::size_t count) {
+        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+            if (choices_[c].number) {
+                index_[c] = *choices_[c].number - 1;
+            } else {
+                if (!found) {
+                    return c;
+                }
+                const auto at = std::find(found->begin(), found->end(), choices_[c].name);
+                if (at == found->end()) {
+                    return c;
+                }
+                index_[c] = static_cast<std::size_t>(at - found->begin());
+            }
+            if (index_[c] >= count) {
+                return c;
+            }
+        }
+        return std::nullopt;
+    }
+
+    const TableOptions& options_;
+    std::array<ColumnChoice, kTableColumnCount> choices_;
+    std::size_t needed_ = 0;
+    std::vector<char> candidates_;
+    std::vector<std::optional<std::vector<std::string>>> names_;
+    std::vector<Field> fields_;
+    std::array<std::size_t, kTableColumnCount> index_{};
+    std::size_t chosen_ = 0;
+};
+
 }  // namespace
 
-TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
-                                  const TableOptions& options) {
+void TableReader::attach(std::FILE* file, std::span<char> buffer,
+                         const TableOptions& options) noexcept {
     file_ = file;
     buffer_ = buffer.data();
     capacity_ = buffer.size();
@@ -319,138 +466,60 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     mark_ = options.decimal_comma ? DecimalMark::point_or_comma : DecimalMark::point;
     roles_.clear();
     stop_ = TableStop{};
+}
 
-    TableOpenResult result;
-    std::array<ColumnChoice, kTableColumnCount> choices;
-    // Enough fields for a names line: one for each different column asked for.
-    std::size_t needed = 0;
-    for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-        choices[c] = parse_choice(options.columns[c]);
-        if (choices[c].number == std::size_t{0}) {
-            result.status = TableOpenStatus::zero_column;
-            result.column = options.columns[c];
-            return result;
-        }
-        bool repeated = false;
-        for (std::size_t e = 0; e < c; ++e) {
-            repeated = repeated || (choices[e].number == choices[c].number &&
-                                    (choices[c].number || choices[e].name == choices[c].name));
-        }
-        needed += repeated ? 0 : 1;
-    }
-
-    std::vector<char> candidates;
-    if (options.delimiter != TableDelimiter::detect) {
-        candidates.push_back(separator_of(options.delimiter));
-    } else {
-        candidates = {'\t', ';'};
-        if (!options.decimal_comma) {
-            candidates.push_back(',');
-        }
-        candidates.push_back(kBlankRuns);
-    }
-    std::vector<std::optional<std::vector<std::string>>> names(candidates.size());
-
-    ended_ = false;
+void TableReader::skip_byte_order_mark() noexcept {
     if (fill() && end_ - pos_ >= 3 && std::memcmp(buffer_ + pos_, "\xEF\xBB\xBF", 3) == 0) {
         pos_ += 3;
         searched_ = pos_;
     }
+}
 
-    std::vector<Field> fields;
-    std::array<std::size_t, kTableColumnCount> index{};
-    // Where each column is under the names `found` and a line of `count`
-    // fields; the first column that cannot be placed, if any.
-    const auto place = [&](const std::optional<std::vector<std::string>>& found,
-                           std::size_t count) -> std::optional<std::size_t> {
-        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-            if (choices[c].number) {
-                index[c] = *choices[c].number - 1;
-            } else {
-                const auto at = found ? std::find(found->begin(), found->end(), choices[c].name)
-                                      : std::vector<std::string>::const_iterator{};
-                if (!found || at == found->end()) {
-                    return c;
-                }
-                index[c] = static_cast<std::size_t>(at - found->begin());
-            }
-            if (index[c] >= count) {
-                return c;
-            }
-        }
-        return std::nullopt;
-    };
-
+TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
+                                  const TableOptions& options) {
+    attach(file, buffer, options);
+    TableOpenResult result;
+    HeaderSearch search(options);
+    if (const std::optional<std::size_t> zero = search.zero_column()) {
+        result.status = TableOpenStatus::zero_column;
+        result.column = options.columns[*zero];
+        return result;
+    }
+    ended_ = false;
+    skip_byte_order_mark();
     for (;;) {
         const LineStatus status = next_line();
         if (status != LineStatus::line) {
             end_reading(status);
             return result;
         }
-        for (std::size_t s = 0; s < candidates.size(); ++s) {
-            split(line_first_, line_last_, candidates[s], fields);
-            if (place(names[s], fields.size())) {
-                continue;
-            }
-            double value = 0.0;
-            const bool numbers = std::all_of(index.begin(), index.end(), [&](std::size_t i) {
-                return convert_cell(fields[i], mark_, value) == Cell::number;
-            });
-            if (!numbers) {
-                continue;
-            }
-            separator_ = candidates[s];
-            const std::size_t last_index = *std::max_element(index.begin(), index.end());
-            roles_.assign(last_index + 1, 0);
-            for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-                roles_[index[c]] = static_cast<unsigned char>(roles_[index[c]] | (1u << c));
-            }
+        if (search.is_data_line(line_first_, line_last_, mark_)) {
+            start_data(search.separator(), search.index());
             result.delimiter = delimiter_of(separator_);
-            result.field_index = index;
+            result.field_index = search.index();
             result.first_data_line = line_number_;
-            if (names[s]) {
-                result.names = *names[s];
+            if (search.names()) {
+                result.names = *search.names();
             }
-            pending_ = true;
             return result;
         }
-        for (std::size_t s = 0; s < candidates.size(); ++s) {
-            split(line_first_, line_last_, candidates[s], fields);
-            double value = 0.0;
-            if (fields.size() < 2 ||
-                !std::all_of(fields.begin(), fields.end(), [&](const Field& f) {
-                    return convert_cell(f, mark_, value) == Cell::number;
-                })) {
-                continue;
-            }
-            // A line of numbers in which the columns cannot all be placed.
-            const std::size_t c = place(names[s], fields.size()).value_or(0);
+        if (search.is_misplaced_data(line_first_, line_last_, mark_, result)) {
             ended_ = true;
-            result.column = options.columns[c];
-            result.data_fields = fields.size();
-            result.status =
-                !choices[c].number && (!names[s] || std::find(names[s]->begin(), names[s]->end(),
-                                                              choices[c].name) == names[s]->end())
-                    ? TableOpenStatus::unknown_name
-                    : TableOpenStatus::past_last_column;
-            if (names[s]) {
-                result.names = *names[s];
-            }
             return result;
         }
-        for (std::size_t s = 0; s < candidates.size(); ++s) {
-            if (names[s]) {
-                continue;
-            }
-            split(line_first_, line_last_, candidates[s], fields);
-            if (fields.size() >= needed) {
-                names[s].emplace();
-                for (const Field& field : fields) {
-                    names[s]->push_back(field_text(field));
-                }
-            }
-        }
+        search.take_names(line_first_, line_last_);
     }
+}
+
+void TableReader::start_data(char separator,
+                             const std::array<std::size_t, kTableColumnCount>& index) {
+    separator_ = separator;
+    const std::size_t last_index = *std::max_element(index.begin(), index.end());
+    roles_.assign(last_index + 1, 0);
+    for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+        roles_[index[c]] = static_cast<unsigned char>(roles_[index[c]] | (1u << c));
+    }
+    pending_ = true;  // the data line is read again as the first row
 }
 
 void TableReader::end_reading(LineStatus status) noexcept {

@@ -145,6 +145,10 @@ public:
 
 private:
     enum class LineStatus { line, end, too_long, read_error };
+    void attach(std::FILE* file, std::span<char> buffer, const TableOptions& options) noexcept;
+    void skip_byte_order_mark() noexcept;
+    // Reads rows from the data line just found on, its fields cut at `separator`.
+    void start_data(char separator, const std::array<std::size_t, kTableColumnCount>& index);
     [[nodiscard]] LineStatus next_line() noexcept;
     [[nodiscard]] bool fill() noexcept;
     // Ends the reading at a line that could not be had: the file's end, a
