@@ -13,6 +13,9 @@
 namespace tervalin {
 namespace {
 
+// The message of a usage error; none when what was given passes.
+using Refusal = std::optional<std::string>;
+
 class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App* /*app*/, std::string name) const override {
@@ -20,6 +23,241 @@ public:
                " [OPTIONS] --table FILE [--columns T,X,D,Y] OUTPUT\n";
     }
 };
+
+constexpr const char* kDescription =
+    "Principal strains of a three-gauge rosette, from three channel files of time and\n"
+    "microstrain, one line per row into OUTPUT (- for standard output); the strain\n"
+    "summary goes to standard output. With no argument at all, asks for the names.";
+
+// The options as CLI11 reads them, before they are checked and put into a CommandLine.
+struct GivenOptions {
+    std::vector<std::string> names;  // the channel files then OUTPUT, or OUTPUT alone
+    bool version = false;
+    std::string summary_json;
+    std::string rosette = "rectangular";
+    std::string modulus;
+    double poisson = 0.0;
+    std::string format = "classic";
+    std::string plot;
+    std::string table;
+    std::string columns = "1,2,3,4";
+    std::string delimiter = "detect";
+};
+
+// -n: a whole number of at least 1.
+CLI::Validator row_count_check() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            std::int64_t value = 0;
+            const char* const end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (ec != std::errc{} || ptr != end || value < 1) {
+                return "'" + text + "' is not a whole number of at least 1";
+            }
+            return {};
+        },
+        "");
+}
+
+void add_run_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
+    app.add_flag("-V,--version", given.version, "Print the version and exit");
+    app.add_option("-n,--max-rows", line.max_rows, "Keep at most N rows (default: all)")
+        ->type_name("N")
+        ->check(row_count_check());
+    app.add_flag("-q,--quiet", line.quiet, "No strain summary on standard output");
+    app.add_option("--summary-json", given.summary_json,
+                   "Write the summary as JSON into FILE (- for standard output)")
+        ->type_name("FILE");
+    app.add_option("--rosette", given.rosette,
+                   "Gauge layout: rectangular (0/45/90, default) or delta (0/60/120; the\n"
+                   "channel files are then the 0, 60 and 120 degree gauges)")
+        ->type_name("LAYOUT")
+        ->check(CLI::IsMember({"rectangular", "delta"}));
+    app.add_flag("--angle", line.settings.angle,
+                 "Add the principal angle column (degrees, first gauge to e1)");
+}
+
+void add_material_options(CLI::App& app, GivenOptions& given) {
+    CLI::Option* const modulus =
+        app.add_option("--modulus", given.modulus,
+                       "Elastic modulus with its unit (200GPa, 70000MPa, 29e6psi, 29000ksi,\n"
+                       "29Msi): adds s1, s2, tau_max and von Mises in MPa or ksi")
+            ->type_name("VALUE");
+    CLI::Option* const poisson =
+        app.add_option("--poisson", given.poisson, "Poisson's ratio, -1 < NU < 0.5, with --modulus")
+            ->type_name("NU");
+    modulus->needs(poisson);
+    poisson->needs(modulus);
+}
+
+void add_file_options(CLI::App& app, GivenOptions& given) {
+    app.add_option("--format", given.format,
+                   "OUTPUT format: classic (%14.7e fields, default) or csv (a header line,\n"
+                   "comma-separated shortest values)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"classic", "csv"}));
+    app.add_option("--plot", given.plot,
+                   "Draw e1, e2 and max shear (and the stresses and angle asked for)\n"
+                   "against time as an SVG chart into FILE")
+        ->type_name("FILE");
+}
+
+void add_table_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
+    CLI::Option* const table =
+        app.add_option("--table", given.table,
+                       "Read one exported table (a header, then a time column and a column\n"
+                       "per gauge) instead of three channel files")
+            ->type_name("FILE");
+    CLI::Option* const columns =
+        app.add_option("--columns", given.columns,
+                       "The table's time and gauge columns, numbers from 1 or header names\n"
+                       "(default 1,2,3,4)")
+            ->type_name("T,X,D,Y");
+    CLI::Option* const delimiter =
+        app.add_option("--delimiter", given.delimiter,
+                       "The table's separator: comma, semicolon, tab or space (default:\n"
+                       "found from the first data line)")
+            ->type_name("SEP")
+            ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}));
+    CLI::Option* const decimal_comma =
+        app.add_flag("--decimal-comma", line.table_options.decimal_comma,
+                     "The table writes 1,5 for 1.5 (comma is then no separator)");
+    for (CLI::Option* table_only : {columns, delimiter, decimal_comma}) {
+        table_only->needs(table);
+    }
+}
+
+// Every option and name of the command line, in the order the usage text shows them.
+void describe_command_line(CLI::App& app, CommandLine& line, GivenOptions& given) {
+    app.formatter(std::make_shared<UsageFormatter>());
+    app.get_formatter()->column_width(26);
+    add_run_options(app, line, given);
+    add_material_options(app, given);
+    add_file_options(app, given);
+    add_table_options(app, line, given);
+    app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", given.names,
+                   "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
+        ->type_name("");
+    app.footer(
+        "Exit status: 0 when OUTPUT was written, 1 when a file could not be read or written,\n"
+        "2 for a usage error.");
+}
+
+// --modulus with --poisson: the material of the stress columns.
+Refusal take_material(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
+    if (app.count("--modulus") == 0) {
+        return std::nullopt;
+    }
+    const std::optional<Modulus> modulus = parse_modulus(given.modulus);
+    if (!modulus) {
+        return "--modulus: '" + given.modulus +
+               "' is not a finite positive number with a unit of GPa, MPa, psi, ksi or Msi";
+    }
+    if (!poisson_ratio_valid(given.poisson)) {
+        return "--poisson: " + std::to_string(given.poisson) + " is outside -1 < NU < 0.5";
+    }
+    line.settings.material = Material{*modulus, given.poisson};
+    return std::nullopt;
+}
+
+// The material, the gauge layout and the file format: what the rows are made of.
+Refusal take_settings(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
+    line.settings.layout =
+        given.rosette == "delta" ? RosetteLayout::delta : RosetteLayout::rectangular;
+    line.format = given.format == "csv" ? FileFormat::csv : FileFormat::classic;
+    return take_material(app, given, line);
+}
+
+// --columns: time then the three gauges, numbers counting from 1 or header names.
+Refusal take_columns(const std::string& columns, TableOptions& options) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t comma = columns.find(',');; comma = columns.find(',', start)) {
+        parts.push_back(columns.substr(start, comma - start));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (parts.size() != options.columns.size()) {
+        return "--columns: expected 4 columns, time then the three gauges, got " +
+               std::to_string(parts.size());
+    }
+    std::copy(parts.begin(), parts.end(), options.columns.begin());
+    return std::nullopt;
+}
+
+// --delimiter, and --decimal-comma that no comma may then contradict.
+Refusal take_delimiter(const std::string& delimiter, TableOptions& options) {
+    static const std::pair<const char*, TableDelimiter> kDelimiters[] = {
+        {"comma", TableDelimiter::comma},
+        {"semicolon", TableDelimiter::semicolon},
+        {"tab", TableDelimiter::tab},
+        {"space", TableDelimiter::space}};
+    for (const auto& [text, value] : kDelimiters) {
+        if (delimiter == text) {
+            options.delimiter = value;
+        }
+    }
+    if (options.decimal_comma && options.delimiter == TableDelimiter::comma) {
+        return std::string("--decimal-comma: a comma cannot then separate the columns");
+    }
+    return std::nullopt;
+}
+
+// The inputs and OUTPUT: the table and OUTPUT, or three channel files and OUTPUT.
+Refusal take_names(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
+    const std::vector<std::string>& names = given.names;
+    if (app.count("--table") == 0) {
+        if (names.size() != kChannelCount + 1) {
+            return "expected 4 names, X_FILE FILE_45 Y_FILE OUTPUT, got " +
+                   std::to_string(names.size());
+        }
+        std::copy_n(names.begin(), kChannelCount, line.channel_files.begin());
+        line.output = names.back();
+        return std::nullopt;
+    }
+    if (names.size() != 1) {
+        return "with --table, expected one name, OUTPUT, got " + std::to_string(names.size());
+    }
+    line.table = given.table;
+    line.output = names.back();
+    if (Refusal refusal = take_columns(given.columns, line.table_options)) {
+        return refusal;
+    }
+    return take_delimiter(given.delimiter, line.table_options);
+}
+
+// --plot and --summary-json.
+Refusal take_outputs(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
+    if (app.count("--plot") > 0) {
+        line.plot = given.plot;
+    }
+    if (app.count("--summary-json") > 0) {
+        line.summary_json = given.summary_json;
+    }
+    return std::nullopt;
+}
+
+// Standard output holds one document: at most one output may go there.
+Refusal check_one_standard_output(const CommandLine& line) {
+    const std::array<std::pair<const char*, std::optional<std::string>>, 3> outputs{
+        {{"OUTPUT", line.output}, {"--summary-json", line.summary_json}, {"--plot", line.plot}}};
+    for (std::size_t a = 0; a < outputs.size(); ++a) {
+        for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+            if (outputs[a].second == "-" && outputs[b].second == "-") {
+                return std::string(outputs[a].first) + " and " + outputs[b].first +
+                       " cannot both be standard output";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+ParsedCommandLine refuse(const std::string& message) {
+    usage_error(message);
+    return {std::nullopt, kUsageStatus};
+}
 
 }  // namespace
 
@@ -30,193 +268,32 @@ void usage_error(const std::string& message) {
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     CommandLine line;
-    std::vector<std::string> names;
-    bool version = false;
-    std::string summary_json;
-
-    CLI::App app(
-        "Principal strains of a three-gauge rosette, from three channel files of time and\n"
-        "microstrain, one line per row into OUTPUT (- for standard output); the strain\n"
-        "summary goes to standard output. With no argument at all, asks for the names.",
-        "tervalin");
-    app.formatter(std::make_shared<UsageFormatter>());
-    app.get_formatter()->column_width(26);
-    app.add_flag("-V,--version", version, "Print the version and exit");
-    app.add_option("-n,--max-rows", line.max_rows, "Keep at most N rows (default: all)")
-        ->type_name("N")
-        ->check(CLI::Validator(
-            [](const std::string& text) -> std::string {
-                std::int64_t value = 0;
-                const char* const end = text.data() + text.size();
-                const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-                if (ec != std::errc{} || ptr != end || value < 1) {
-                    return "'" + text + "' is not a whole number of at least 1";
-                }
-                return {};
-            },
-            ""));
-    app.add_flag("-q,--quiet", line.quiet, "No strain summary on standard output");
-    CLI::Option* const json_option =
-        app.add_option("--summary-json", summary_json,
-                       "Write the summary as JSON into FILE (- for standard output)")
-            ->type_name("FILE");
-    std::string rosette = "rectangular";
-    app.add_option("--rosette", rosette,
-                   "Gauge layout: rectangular (0/45/90, default) or delta (0/60/120; the\n"
-                   "channel files are then the 0, 60 and 120 degree gauges)")
-        ->type_name("LAYOUT")
-        ->check(CLI::IsMember({"rectangular", "delta"}));
-    app.add_flag("--angle", line.settings.angle,
-                 "Add the principal angle column (degrees, first gauge to e1)");
-    std::string modulus_text;
-    CLI::Option* const modulus_option =
-        app.add_option("--modulus", modulus_text,
-                       "Elastic modulus with its unit (200GPa, 70000MPa, 29e6psi, 29000ksi,\n"
-                       "29Msi): adds s1, s2, tau_max and von Mises in MPa or ksi")
-            ->type_name("VALUE");
-    double poisson = 0.0;
-    CLI::Option* const poisson_option =
-        app.add_option("--poisson", poisson, "Poisson's ratio, -1 < NU < 0.5, with --modulus")
-            ->type_name("NU");
-    modulus_option->needs(poisson_option);
-    poisson_option->needs(modulus_option);
-    std::string format = "classic";
-    app.add_option("--format", format,
-                   "OUTPUT format: classic (%14.7e fields, default) or csv (a header line,\n"
-                   "comma-separated shortest values)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember({"classic", "csv"}));
-    std::string plot;
-    CLI::Option* const plot_option =
-        app.add_option("--plot", plot,
-                       "Draw e1, e2 and max shear (and the stresses and angle asked for)\n"
-                       "against time as an SVG chart into FILE")
-            ->type_name("FILE");
-    std::string table;
-    CLI::Option* const table_option =
-        app.add_option("--table", table,
-                       "Read one exported table (a header, then a time column and a column\n"
-                       "per gauge) instead of three channel files")
-            ->type_name("FILE");
-    std::string columns = "1,2,3,4";
-    CLI::Option* const columns_option =
-        app.add_option("--columns", columns,
-                       "The table's time and gauge columns, numbers from 1 or header names\n"
-                       "(default 1,2,3,4)")
-            ->type_name("T,X,D,Y");
-    std::string delimiter = "detect";
-    CLI::Option* const delimiter_option =
-        app.add_option("--delimiter", delimiter,
-                       "The table's separator: comma, semicolon, tab or space (default:\n"
-                       "found from the first data line)")
-            ->type_name("SEP")
-            ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}));
-    CLI::Option* const decimal_comma_option =
-        app.add_flag("--decimal-comma", line.table_options.decimal_comma,
-                     "The table writes 1,5 for 1.5 (comma is then no separator)");
-    for (CLI::Option* table_only : {columns_option, delimiter_option, decimal_comma_option}) {
-        table_only->needs(table_option);
-    }
-    app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", names,
-                   "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
-        ->type_name("");
-    app.footer(
-        "Exit status: 0 when OUTPUT was written, 1 when a file could not be read or written,\n"
-        "2 for a usage error.");
-
+    GivenOptions given;
+    CLI::App app(kDescription, "tervalin");
+    describe_command_line(app, line, given);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& error) {
-        usage_error(error.what());
-        return {std::nullopt, kUsageStatus};
+        return refuse(error.what());
     }
-    if (modulus_option->count() > 0) {
-        const std::optional<Modulus> modulus = parse_modulus(modulus_text);
-        if (!modulus) {
-            usage_error("--modulus: '" + modulus_text +
-                        "' is not a finite positive number with a unit of GPa, MPa, psi, ksi "
-                        "or Msi");
-            return {std::nullopt, kUsageStatus};
-        }
-        if (!poisson_ratio_valid(poisson)) {
-            usage_error("--poisson: " + std::to_string(poisson) + " is outside -1 < NU < 0.5");
-            return {std::nullopt, kUsageStatus};
-        }
-        line.settings.material = Material{*modulus, poisson};
+    if (Refusal refusal = take_settings(app, given, line)) {
+        return refuse(*refusal);
     }
-    line.settings.layout = rosette == "delta" ? RosetteLayout::delta : RosetteLayout::rectangular;
-    line.format = format == "csv" ? FileFormat::csv : FileFormat::classic;
-    if (version) {
+    if (given.version) {
         std::fputs("tervalin " TERVALIN_VERSION "\n", stdout);
         return {std::nullopt, 0};
     }
-    if (table_option->count() > 0) {
-        if (names.size() != 1) {
-            usage_error("with --table, expected one name, OUTPUT, got " +
-                        std::to_string(names.size()));
-            return {std::nullopt, kUsageStatus};
-        }
-        line.table = table;
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        for (std::size_t comma = columns.find(',');; comma = columns.find(',', start)) {
-            parts.push_back(columns.substr(start, comma - start));
-            if (comma == std::string::npos) {
-                break;
-            }
-            start = comma + 1;
-        }
-        if (parts.size() != line.table_options.columns.size()) {
-            usage_error("--columns: expected 4 columns, time then the three gauges, got " +
-                        std::to_string(parts.size()));
-            return {std::nullopt, kUsageStatus};
-        }
-        std::copy(parts.begin(), parts.end(), line.table_options.columns.begin());
-        static const std::pair<const char*, TableDelimiter> kDelimiters[] = {
-            {"comma", TableDelimiter::comma},
-            {"semicolon", TableDelimiter::semicolon},
-            {"tab", TableDelimiter::tab},
-            {"space", TableDelimiter::space}};
-        for (const auto& [text, value] : kDelimiters) {
-            if (delimiter == text) {
-                line.table_options.delimiter = value;
-            }
-        }
-        if (line.table_options.decimal_comma &&
-            line.table_options.delimiter == TableDelimiter::comma) {
-            usage_error("--decimal-comma: a comma cannot then separate the columns");
-            return {std::nullopt, kUsageStatus};
-        }
-    } else if (names.size() != kChannelCount + 1) {
-        usage_error("expected 4 names, X_FILE FILE_45 Y_FILE OUTPUT, got " +
-                    std::to_string(names.size()));
-        return {std::nullopt, kUsageStatus};
-    } else {
-        for (std::size_t c = 0; c < line.channel_files.size(); ++c) {
-            line.channel_files[c] = names[c];
-        }
+    if (Refusal refusal = take_names(app, given, line)) {
+        return refuse(*refusal);
     }
-    line.output = names.back();
-    if (plot_option->count() > 0) {
-        line.plot = plot;
+    if (Refusal refusal = take_outputs(app, given, line)) {
+        return refuse(*refusal);
     }
-    if (json_option->count() > 0) {
-        line.summary_json = summary_json;
-    }
-    // Standard output holds one document: at most one output may go there.
-    const std::array<std::pair<const char*, std::optional<std::string>>, 3> outputs{
-        {{"OUTPUT", line.output}, {"--summary-json", line.summary_json}, {"--plot", line.plot}}};
-    for (std::size_t a = 0; a < outputs.size(); ++a) {
-        for (std::size_t b = a + 1; b < outputs.size(); ++b) {
-            if (outputs[a].second == "-" && outputs[b].second == "-") {
-                usage_error(std::string(outputs[a].first) + " and " + outputs[b].first +
-                            " cannot both be standard output");
-                return {std::nullopt, kUsageStatus};
-            }
-        }
+    if (Refusal refusal = check_one_standard_output(line)) {
+        return refuse(*refusal);
     }
     return {line, 0};
 }
