@@ -26,6 +26,31 @@ namespace {
 
 constexpr int kSuccessStatus = 0;
 constexpr int kFailureStatus = 1;
+// The end of a run whose standard output lost its reader (a closed pipe): no
+// message, and no status either once the run is over: see exit_status.
+constexpr int kReaderGone = -1;
+
+// The status after a failed write into `name`: one line on standard error,
+// or none when standard output's reader has gone.
+int write_failure(const std::string& name, int error) noexcept {
+    if (name == kStandardStream && error == EPIPE) {
+        return kReaderGone;
+    }
+    fail("write", name, error);
+    return kFailureStatus;
+}
+
+// The exit status of a run that is over, its temporary files removed: a run
+// whose reader has gone ends here by SIGPIPE, as cat does; where there is no
+// such signal, its failed write is told like any other.
+int exit_status(int status) noexcept {
+    if (status != kReaderGone) {
+        return status;
+    }
+    platform::end_by_broken_pipe();
+    fail("write", kStandardStream, EPIPE);
+    return kFailureStatus;
+}
 
 // Everything one run holds; sized at the start, nothing grows with the rows.
 struct CommandLineRun {
@@ -165,29 +190,28 @@ std::string chart_title(const CommandLine& line) {
     return line.channel_files[0] + ", " + line.channel_files[1] + ", " + line.channel_files[2];
 }
 
-// Reads, reduces and writes every row, the chart included; false when a
-// write failed.
-bool reduce_rows(CommandLineRun& run) {
+// Reads, reduces and writes every row, the chart included; the status to end
+// with when a write failed.
+std::optional<int> reduce_rows(CommandLineRun& run) {
     const RowColumns columns = columns_for(run.line.settings);
     run.writer->attach(run.output.stream());
     StreamingFileSink file_sink(*run.writer, run.line.format, columns);
     std::vector<RowSink*> sinks{&file_sink};
     std::unique_ptr<ChartSink> chart;
     if (run.plot_output) {
-        chart = std::make_unique<ChartSink>(chart_title(run.line), columns,
-                                            run.plot_output->stream());
+        chart =
+            std::make_unique<ChartSink>(chart_title(run.line), columns, run.plot_output->stream());
         sinks.push_back(chart.get());
     }
     const RowLoopEnd end =
         run_row_loop(*run.source, run.line.settings, sinks, run.figures, run.line.max_rows);
     if (end.failed_sink != nullptr) {
         const bool chart_failed = end.failed_sink == chart.get();
-        fail("write", chart_failed ? run.plot_output->name() : run.output.name(),
-             end.failed_sink->error());
-        return false;
+        return write_failure(chart_failed ? run.plot_output->name() : run.output.name(),
+                             end.failed_sink->error());
     }
     run.unused = end.unused;
-    return true;
+    return std::nullopt;
 }
 
 // Data that became part of no row must not vanish silently.
@@ -235,8 +259,19 @@ bool commit_outputs(CommandLineRun& run) {
            (!run.plot_output || run.plot_output->commit());
 }
 
-// Whatever goes to standard output after the rows: the text summary or the JSON.
-void print_summaries(const CommandLineRun& run) {
+// Writes out what standard output holds; the status to end with when that failed.
+std::optional<int> flush_standard_output() noexcept {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return write_failure(kStandardStream, errno);
+    }
+    return std::nullopt;
+}
+
+// Whatever goes to standard output after the rows, the text summary or the
+// JSON, written out before any output is put in place; the status to end
+// with when that failed.
+std::optional<int> print_summaries(const CommandLineRun& run) {
     if (run.json_output && run.json_output->is_standard_output()) {
         const std::string text = json_text(run);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -249,47 +284,59 @@ void print_summaries(const CommandLineRun& run) {
                 run.figures.stress_peaks, run.line.settings.material->modulus.unit, stdout));
         }
     }
+    return flush_standard_output();
 }
 
 // A failed write to standard output is a failure like any other.
-bool close_standard_output() noexcept {
+int standard_output_closed() noexcept {
     errno = 0;
     const bool had_error = std::ferror(stdout) != 0;
     if (std::fclose(stdout) != 0 || had_error) {
-        fail("write", kStandardStream, errno);
-        return false;
+        return write_failure(kStandardStream, errno);
     }
-    return true;
+    return kSuccessStatus;
 }
 
+// The run; every temporary file is removed by the time it returns.
 int run(const CommandLine& line) {
     platform::report_write_failures_as_errors();
     CommandLineRun run(line);
     if (const std::optional<int> failed = open_source(run)) {
         return *failed;
     }
-    if (!open_outputs(run) || !reduce_rows(run)) {
+    if (!open_outputs(run)) {
         return kFailureStatus;
+    }
+    if (const std::optional<int> failed = reduce_rows(run)) {
+        return *failed;
     }
     report_unused_data(run);
-    if (!write_json_file(run) || !commit_outputs(run)) {
+    if (!write_json_file(run)) {
         return kFailureStatus;
     }
-    print_summaries(run);
-    return close_standard_output() ? kSuccessStatus : kFailureStatus;
+    if (const std::optional<int> failed = print_summaries(run)) {
+        return *failed;
+    }
+    if (!commit_outputs(run)) {
+        return kFailureStatus;
+    }
+    return standard_output_closed();
 }
 
 }  // namespace
 
 int run_command_line(const CommandLine& line) noexcept {
+    int status = kFailureStatus;
     try {
-        return run(line);
+        status = run(line);
     } catch (const std::bad_alloc&) {
         std::fputs("tervalin: out of memory\n", stderr);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tervalin: %s\n", error.what());
     }
-    return kFailureStatus;
+    return exit_status(status);
 }
+
+int close_standard_output() noexcept { return exit_status(standard_output_closed()); }
 
 }  // namespace tervalin

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     }
     const tervalin::ParsedCommandLine parsed = tervalin::parse_command_line(argc, argv);
     if (!parsed.run) {
-        return parsed.status;
+        // The usage text or the version is output like any other: it may fail.
+        return parsed.status == 0 ? tervalin::close_standard_output() : parsed.status;
     }
     return tervalin::run_command_line(*parsed.run);
 }

@@ -52,9 +52,16 @@ void discard_replacement(ReplacementFile& output) noexcept;
 void remove_temporary(const std::string& path) noexcept;
 
 // A write to a closed pipe or past the file-size limit fails with an error
-// number instead of ending the process, so that it can be reported and the
-// temporary files removed.
+// number instead of ending the process, so that the temporary files can be
+// removed first, and the failure reported (or the process ended by
+// end_by_broken_pipe).
 void report_write_failures_as_errors() noexcept;
+
+// Ends the process as a write to a pipe with no reader ends it by default: by
+// SIGPIPE, whatever was done with that signal before (a shell shows status
+// 141). Where there is no such signal (Windows) it returns, and the caller
+// tells of the failed write instead.
+void end_by_broken_pipe() noexcept;
 
 // Size of the large pages that advise_large_pages asks for.
 inline constexpr std::size_t kLargePageSize = 2 * 1024 * 1024;

@@ -208,6 +208,15 @@ void report_write_failures_as_errors() noexcept {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
+void end_by_broken_pipe() noexcept {
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);  // blocked by whoever started us, say
+    ::raise(SIGPIPE);
+}
+
 void advise_large_pages(void* start, std::size_t size) noexcept {
 #ifdef MADV_HUGEPAGE  // Linux only; elsewhere the hint has no counterpart
     // madvise wants a page-aligned start: advise the whole large pages inside.

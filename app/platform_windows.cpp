@@ -227,6 +227,9 @@ void remove_temporary(const std::string& path) noexcept { DeleteFileA(path.c_str
 // write already comes back as an error.
 void report_write_failures_as_errors() noexcept {}
 
+// Nor is a closed pipe a signal to end by: the failed write is told as any other.
+void end_by_broken_pipe() noexcept {}
+
 // Large pages on Windows need the lock-pages privilege, which ordinary
 // accounts lack: there is nothing for the hint to ask for.
 void advise_large_pages(void* start, std::size_t size) noexcept {

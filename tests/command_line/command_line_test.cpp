@@ -1,17 +1,25 @@
 // Argument mode, run as a separate process on files in a temporary folder:
 // statuses, exact standard output, standard error, the files left behind and
 // the JSON summary read back.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_texts.hpp"
@@ -272,6 +280,16 @@ std::vector<ArgumentCase> argument_cases() {
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.what; }
 
+// A test's name from a case's `what`: "a run, quiet" -> "a_run__quiet".
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& row) {
+    std::string name;
+    for (const char ch : std::string(row.param.what)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+}
+
 class ArgumentTable : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentTable, StatusOutputErrorsAndFiles) {
@@ -310,13 +328,239 @@ TEST_P(ArgumentTable, StatusOutputErrorsAndFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentTable, ::testing::ValuesIn(argument_cases()),
-                         [](const ::testing::TestParamInfo<ArgumentCase>& row) {
-                             std::string name;
-                             for (const char ch : std::string(row.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+                         case_name<ArgumentCase>);
+
+// ------------------------------------------------- standard output as connected
+
+// Where a case's standard output goes.
+enum class Connection {
+    file,                        // kStandardOutputFile in the folder, read afterwards
+    full_device,                 // /dev/full: every write fails with "No space left on device"
+    closed_pipe,                 // a pipe whose read end is closed before the program starts
+    closed_pipe_signal_ignored,  // the same, the program started with SIGPIPE ignored
+};
+
+const std::string kStandardOutputFile = "standard_output.txt";
+
+// How the program ended: an exit status, or the signal that ended it.
+struct End {
+    int status = -1;  // -1 when a signal ended it
+    int signal = 0;   // 0 when it exited
+    bool operator==(const End&) const = default;
+};
+
+End exited(int status) { return {status, 0}; }
+End killed_by(int signal) { return {-1, signal}; }
+
+void PrintTo(const End& end, std::ostream* out) {
+    if (end.signal != 0) {
+        *out << "killed by signal " << end.signal;
+    } else {
+        *out << "exit status " << end.status;
+    }
+}
+
+struct ConnectedRun {
+    End end;
+    std::string err;  // everything written to standard error
+};
+
+// The descriptor `run_connected` gives the program as its standard output.
+int open_standard_output(const TempFolder& folder, Connection to) {
+    if (to == Connection::file) {
+        return open(folder.file(kStandardOutputFile).c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    if (to == Connection::full_device) {
+        return open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    close(ends[0]);  // the reader is gone before the program writes anything
+    return ends[1];
+}
+
+// Runs the program in `folder` with standard output connected as `to` says,
+// standard input from /dev/null, standard error on a pipe read to its end,
+// and no controlling terminal; returns once the program has ended.
+ConnectedRun run_connected(const TempFolder& folder, const std::vector<std::string>& arguments,
+                           Connection to) {
+    // Everything the child needs is made before the fork: it may not allocate.
+    std::string program = TERVALIN_PROGRAM;
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv{program.data()};
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const std::string where = folder.path().string();
+    const bool pipe_signal_ignored = to == Connection::closed_pipe_signal_ignored;
+    const int out = open_standard_output(folder, to);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int err[2];
+    if (out < 0 || in < 0 || pipe2(err, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot connect the program's standard streams");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        setsid();
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        signal(SIGPIPE, pipe_signal_ignored ? SIG_IGN : SIG_DFL);
+        if (chdir(where.c_str()) == 0) {
+            execv(argv[0], argv.data());
+        }
+        _exit(127);
+    }
+    close(in);
+    close(out);
+    close(err[1]);
+    ConnectedRun run;
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        const ssize_t n = read(err[0], chunk.data(), chunk.size());
+        if (n > 0) {
+            run.err.append(chunk.data(), static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(err[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.end = WIFSIGNALED(status) ? killed_by(WTERMSIG(status)) : exited(WEXITSTATUS(status));
+    return run;
+}
+
+// The words of `text` between spaces (tabs are part of a word):
+// "-q  --plot a.svg" -> {"-q", "--plot", "a.svg"}.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start) {
+            words.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+// Channel files this long make an OUTPUT of about 13 MB, far past any pipe's
+// buffer: the rows are written in many blocks after the reader has gone.
+constexpr int kManyRows = 200'000;
+
+// The first row of such files: 0 100 in every channel gives e1 = e2 = 100 and
+// no shear.
+const std::string kFirstEqualRow =
+    "0.0000000e+000  1.0000000e+002  1.0000000e+002  0.0000000e+000\n";
+
+// The earlier files a run may replace, each with its own text.
+const std::vector<std::pair<std::string, std::string>> kEarlierFiles{
+    {"out.txt", "an earlier run's rows\n"},
+    {"chart.svg", "an earlier run's chart\n"},
+    {"s.json", "an earlier run's summary\n"}};
+
+struct ConnectionCase {
+    const char* what;
+    std::string arguments;  // split at blanks
+    Connection to;
+    End end;
+    std::string err;        // standard error, exactly
+    std::string out_start;  // what standard output starts with, when it is a file
+    // The files the run writes, split at blanks; every other earlier file stays as it was.
+    std::string replaced;
+};
+
+void PrintTo(const ConnectionCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<ConnectionCase> connection_cases() {
+    using enum Connection;
+    const std::string rows = "--plot chart.svg --summary-json s.json x.txt d.txt y.txt -";
+    const std::string summary = "--plot chart.svg --summary-json s.json x.txt d.txt y.txt out.txt";
+    const std::string json_out = "--summary-json - --plot chart.svg x.txt d.txt y.txt out.txt";
+    const std::string chart_out = "--plot - --summary-json s.json x.txt d.txt y.txt out.txt";
+    const std::string full = "tervalin: cannot write standard output: No space left on device\n";
+    const End pipe_signal = killed_by(SIGPIPE);
+    return {
+        // what, arguments, standard output, end, standard error, standard output's
+        // start, files written
+        {"help into a file", "--help", file, exited(0), "",
+         "Principal strains of a three-gauge rosette, from three channel files of time and\n", ""},
+        {"help into a full device", "--help", full_device, exited(1), full, "", ""},
+        {"help into a closed pipe", "--help", closed_pipe, pipe_signal, "", "", ""},
+        {"help into a closed pipe, SIGPIPE ignored", "-h", closed_pipe_signal_ignored, pipe_signal,
+         "", "", ""},
+        {"version into a file", "--version", file, exited(0), "", "tervalin 1.0\n", ""},
+        {"version into a full device", "-V", full_device, exited(1), full, "", ""},
+        {"version into a closed pipe, SIGPIPE ignored", "-V", closed_pipe_signal_ignored,
+         pipe_signal, "", "", ""},
+
+        {"rows into a file", rows, file, exited(0), "", kFirstEqualRow, "chart.svg s.json"},
+        {"rows into a full device", rows, full_device, exited(1), full, "", ""},
+        {"rows into a closed pipe", rows, closed_pipe, pipe_signal, "", "", ""},
+        {"rows into a closed pipe, SIGPIPE ignored", rows, closed_pipe_signal_ignored, pipe_signal,
+         "", "", ""},
+
+        {"summary into a file", summary, file, exited(0), "", " Strain Summary \n",
+         "out.txt chart.svg s.json"},
+        {"summary into a full device", summary, full_device, exited(1), full, "", ""},
+        {"summary into a closed pipe", summary, closed_pipe, pipe_signal, "", "", ""},
+        {"summary into a closed pipe, SIGPIPE ignored", summary, closed_pipe_signal_ignored,
+         pipe_signal, "", "", ""},
+        {"JSON into a closed pipe", json_out, closed_pipe, pipe_signal, "", "", ""},
+        {"chart into a full device", chart_out, full_device, exited(1), full, "", ""},
+        {"chart into a closed pipe", chart_out, closed_pipe, pipe_signal, "", "", ""},
+        // Only standard output's reader going ends a run quietly.
+        {"OUTPUT into a full device, summary into a closed pipe", "x.txt d.txt y.txt /dev/full",
+         closed_pipe, exited(1), "tervalin: cannot write /dev/full: No space left on device\n", "",
+         ""},
+    };
+}
+
+class ConnectionTable : public ::testing::TestWithParam<ConnectionCase> {};
+
+TEST_P(ConnectionTable, EndErrorsAndFilesLeft) {
+    const ConnectionCase& c = GetParam();
+    TempFolder folder;
+    static const std::string channel = testing::equal_channel_pairs(kManyRows);
+    for (const char* name : {"x.txt", "d.txt", "y.txt"}) {
+        folder.write(name, channel);
+    }
+    for (const auto& [name, text] : kEarlierFiles) {
+        folder.write(name, text);
+    }
+
+    const ConnectedRun result = run_connected(folder, words_of(c.arguments), c.to);
+
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.err, c.err);
+    if (c.to == Connection::file) {
+        const std::string out = folder.read(kStandardOutputFile);
+        EXPECT_TRUE(out.starts_with(c.out_start)) << out.substr(0, 200);
+        EXPECT_EQ(out.empty(), c.out_start.empty()) << out.substr(0, 200);
+    }
+    const std::vector<std::string> replaced = words_of(c.replaced);
+    for (const std::string& name : replaced) {
+        EXPECT_FALSE(folder.read(name).empty()) << name;
+    }
+    for (const auto& [name, text] : kEarlierFiles) {
+        const bool written = std::find(replaced.begin(), replaced.end(), name) != replaced.end();
+        EXPECT_EQ(folder.read(name) == text, !written) << name;
+    }
+    EXPECT_EQ(folder.read("x.txt"), channel);
+    EXPECT_TRUE(temporary_files(folder.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardOutput, ConnectionTable, ::testing::ValuesIn(connection_cases()),
+                         case_name<ConnectionCase>);
 
 // The JSON summary, parsed back: every value as computed by hand above.
 TEST(SummaryJson, ValuesTimesAndNamesOfTheWorkedRosette) {
