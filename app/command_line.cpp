@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -168,6 +170,21 @@ Refusal take_settings(const CLI::App& app, const GivenOptions& given, CommandLin
     return take_material(app, given, line);
 }
 
+// True when a column choice is the number 0, read as the table reader reads
+// it: blanks around, then one pair of double quotes around, then digits.
+bool is_column_zero(std::string_view choice) {
+    const std::size_t first = choice.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    choice = choice.substr(first, choice.find_last_not_of(" \t") + 1 - first);
+    if (choice.size() >= 2 && choice.front() == '"' && choice.back() == '"') {
+        choice = choice.substr(1, choice.size() - 2);
+    }
+    return !choice.empty() &&
+           std::all_of(choice.begin(), choice.end(), [](char c) { return c == '0'; });
+}
+
 // --columns: time then the three gauges, numbers counting from 1 or header names.
 Refusal take_columns(const std::string& columns, TableOptions& options) {
     std::vector<std::string> parts;
@@ -182,6 +199,9 @@ Refusal take_columns(const std::string& columns, TableOptions& options) {
     if (parts.size() != options.columns.size()) {
         return "--columns: expected 4 columns, time then the three gauges, got " +
                std::to_string(parts.size());
+    }
+    if (std::any_of(parts.begin(), parts.end(), is_column_zero)) {
+        return std::string("--columns: column 0 is not a column: columns count from 1");
     }
     std::copy(parts.begin(), parts.end(), options.columns.begin());
     return std::nullopt;
@@ -228,9 +248,42 @@ Refusal take_names(const CLI::App& app, const GivenOptions& given, CommandLine& 
     return take_delimiter(given.delimiter, line.table_options);
 }
 
+// A chart name without its extension, to suggest the SVG and PNG names from:
+// "run.png" -> "run", "out" -> "out"; "chart" when nothing of a name is left.
+std::string chart_stem(const std::string& name) {
+    const std::size_t start = name.find_last_of("/\\") + 1;  // npos + 1 is 0
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot != std::string::npos && dot > start ? name.substr(0, dot) : name;
+    if (stem.find_first_not_of('.', start) == std::string::npos) {
+        return stem.substr(0, start) + "chart";
+    }
+    return stem;
+}
+
+// --plot: the chart is SVG whatever it is named, so a name must say so.
+Refusal check_plot_name(const std::string& name) {
+    constexpr std::string_view kExtension = ".svg";
+    const bool svg =
+        name.size() >= kExtension.size() &&
+        std::equal(kExtension.begin(), kExtension.end(),
+                   name.end() - static_cast<std::ptrdiff_t>(kExtension.size()),
+                   [](char wanted, char given) {
+                       return wanted == std::tolower(static_cast<unsigned char>(given));
+                   });
+    if (name == "-" || svg) {
+        return std::nullopt;
+    }
+    const std::string stem = chart_stem(name);
+    return "--plot: the chart is written as SVG; name it " + stem + ".svg (rsvg-convert -o " +
+           stem + ".png " + stem + ".svg makes a PNG)";
+}
+
 // --plot and --summary-json.
 Refusal take_outputs(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
     if (app.count("--plot") > 0) {
+        if (Refusal refusal = check_plot_name(given.plot)) {
+            return refusal;
+        }
         line.plot = given.plot;
     }
     if (app.count("--summary-json") > 0) {

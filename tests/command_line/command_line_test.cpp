@@ -197,8 +197,9 @@ std::vector<ArgumentCase> argument_cases() {
          std::nullopt},
         {"plot and JSON both to standard output",
          with_names({"--summary-json", "-", "--plot", "-"}), 2, "", usage, true, std::nullopt},
-        {"plot into OUTPUT", with_names({"-q", "--plot", "out.txt"}), 1, "",
-         "tervalin: out.txt is named for two outputs\n", false, std::nullopt},
+        {"plot into OUTPUT",
+         with_names({"-q", "--plot", "chart.svg"}, {"x.txt", "d.txt", "y.txt", "chart.svg"}), 1, "",
+         "tervalin: chart.svg is named for two outputs\n", false, std::nullopt},
         {"JSON into OUTPUT spelt another way", with_names({"-q", "--summary-json", "./out.txt"}), 1,
          "", "tervalin: ./out.txt is named for two outputs\n", false, std::nullopt},
         {"missing channel", with_names({}, {"x.txt", "missing.txt", "y.txt", "out.txt"}), 1, "",
@@ -488,6 +489,10 @@ std::vector<ConnectionCase> connection_cases() {
     const std::string json_out = "--summary-json - --plot chart.svg x.txt d.txt y.txt out.txt";
     const std::string chart_out = "--plot - --summary-json s.json x.txt d.txt y.txt out.txt";
     const std::string full = "tervalin: cannot write standard output: No space left on device\n";
+    const std::string usage = " (see 'tervalin --help')\n";
+    const std::string zero_column =
+        "tervalin: --columns: column 0 is not a column: columns count from 1" + usage;
+    const std::string not_svg = "tervalin: --plot: the chart is written as SVG; name it ";
     const End pipe_signal = killed_by(SIGPIPE);
     return {
         // what, arguments, standard output, end, standard error, standard output's
@@ -522,6 +527,26 @@ std::vector<ConnectionCase> connection_cases() {
         {"OUTPUT into a full device, summary into a closed pipe", "x.txt d.txt y.txt /dev/full",
          closed_pipe, exited(1), "tervalin: cannot write /dev/full: No space left on device\n", "",
          ""},
+
+        // Usage errors are found before any file is opened.
+        {"column 0 of a missing table", "--table missing.csv --columns 0,2,3,4 out.txt", file,
+         exited(2), zero_column, "", ""},
+        {"column 00 quoted among tabs", "--table missing.csv --columns 1,2,\t\"00\"\t,4 out.txt",
+         file, exited(2), zero_column, "", ""},
+        {"column 10 is a column", "--table missing.csv --columns 10,2,3,4 out.txt", file, exited(1),
+         "tervalin: cannot open missing.csv: No such file or directory\n", "", ""},
+        {"chart named as a PNG", "--plot chart.png missing.txt d.txt y.txt out.txt", file,
+         exited(2), not_svg + "chart.svg (rsvg-convert -o chart.png chart.svg makes a PNG)" + usage,
+         "", ""},
+        {"chart named with no extension in a folder",
+         "--plot results/run missing.txt d.txt y.txt out.txt", file, exited(2),
+         not_svg + "results/run.svg (rsvg-convert -o results/run.png results/run.svg makes a " +
+             "PNG)" + usage,
+         "", ""},
+        {"chart named in capitals", "-q --plot CHART.SVG x.txt d.txt y.txt o", file, exited(0), "",
+         "", "CHART.SVG o"},
+        {"chart named in mixed case", "-q --plot chart.Svg x.txt d.txt y.txt o", file, exited(0),
+         "", "", "chart.Svg o"},
     };
 }
 
