@@ -372,14 +372,14 @@ def failures(checks):
         # The rows' temporary file exists already when these fail.
         ("JSON into a missing folder", ["--summary-json", "no\\s.json", *NAMES],
          "tervalin: cannot create no\\s.json: No such file or directory\n"),
-        ("chart into a folder", ["--plot", "folder", *NAMES],
-         "tervalin: cannot create folder: Is a directory\n"),
+        ("chart into a folder", ["--plot", "folder.svg", *NAMES],
+         "tervalin: cannot create folder.svg: Is a directory\n"),
     ]
     for what, arguments, err in cases:
         with tempfile.TemporaryDirectory() as folder:
             write_worked_rosette(folder)
             write(folder, "out.txt", OLD_OUTPUT)
-            os.mkdir(Path(folder) / "folder")
+            os.mkdir(Path(folder) / "folder.svg")
             run = checks.run(folder, arguments)
             checks.expect("failure: " + what, [
                 same("exit status", run.status, 1),
@@ -401,7 +401,7 @@ def output_that_is_a_channel_file(checks):
                    "hard.txt"):
         with tempfile.TemporaryDirectory() as folder:
             write_worked_rosette(folder)
-            os.mkdir(Path(folder) / "folder")
+            os.mkdir(Path(folder) / "folder.svg")
             os.symlink("d.txt", Path(folder) / "link.txt")
             os.link(Path(folder) / "d.txt", Path(folder) / "hard.txt")
             for arguments in (["x.txt", "d.txt", "y.txt", output],
