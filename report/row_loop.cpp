@@ -30,6 +30,11 @@ RowLoopEnd run_row_loop(RowSource& source, const ReductionSettings& settings,
             break;
         }
         if (!source.read_row(sample)) {
+            if (source.failure().any()) {
+                RowLoopEnd failed = abandon_all(sinks, nullptr);
+                failed.source_failed = true;
+                return failed;
+            }
             break;
         }
         const ReducedRow row = reduce_row(settings, sample);

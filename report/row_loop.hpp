@@ -21,6 +21,7 @@ struct RowLoopEnd {
     UnusedInput unused;              // what the source left unused; none when a sink
                                      // failed before the rows ended
     RowSink* failed_sink = nullptr;  // the sink that could not start, take a row or finish
+    bool source_failed = false;      // the source's failure() tells why
 };
 
 // Runs the loop; `figures` counts the rows taken. `max_rows` bounds them.

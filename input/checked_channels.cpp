@@ -1,0 +1,543 @@
+#include "checked_channels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <system_error>
+
+#include "number_scanner.hpp"
+#include "utf8_text.hpp"
+
+namespace tervalin {
+namespace {
+
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+constexpr bool is_mark(char c) noexcept { return c == ',' || c == ';'; }
+
+// The fields of a line: runs of blanks, or one comma or semicolon with blanks
+// around it, separate them. Counts every field; keeps the first three.
+struct Fields {
+    std::size_t count = 0;
+    std::array<const char*, 3> first{};
+    std::array<const char*, 3> last{};
+};
+
+Fields split_fields(const char* p, const char* last) noexcept {
+    Fields fields;
+    while (p != last && is_blank(*p)) {
+        ++p;
+    }
+    while (last != p && is_blank(last[-1])) {
+        --last;
+    }
+    if (p == last) {
+        return fields;
+    }
+    for (;;) {
+        const char* start = p;
+        while (p != last && !is_blank(*p) && !is_mark(*p)) {
+            ++p;
+        }
+        if (fields.count < fields.first.size()) {
+            fields.first[fields.count] = start;
+            fields.last[fields.count] = p;
+        }
+        ++fields.count;
+        if (p == last) {
+            return fields;
+        }
+        while (p != last && is_blank(*p)) {
+            ++p;
+        }
+        if (p != last && is_mark(*p)) {
+            ++p;
+            while (p != last && is_blank(*p)) {
+                ++p;
+            }
+            if (p == last) {  // "1," ends in an empty field
+                if (fields.count < fields.first.size()) {
+                    fields.first[fields.count] = p;
+                    fields.last[fields.count] = p;
+                }
+                ++fields.count;
+                return fields;
+            }
+        }
+    }
+}
+
+// The whole field as a number of the grammar.
+bool field_number(const char* first, const char* last, double& value) noexcept {
+    const ScanResult scanned = scan_number(first, last);
+    if (scanned.ec != std::errc{} || scanned.ptr != last) {
+        return false;
+    }
+    value = scanned.value;
+    return true;
+}
+
+// `text` escaped and cut to `size` - 4 bytes with "..." when longer; the
+// result NUL-terminated in `out`.
+void excerpt(std::string_view text, char* out, std::size_t size) noexcept {
+    std::size_t used = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        if (used + escaped_size(text, at, length) + 4 > size) {
+            std::memcpy(out + used, "...", 3);
+            used += 3;
+            break;
+        }
+        used += put_escaped(text, at, length, out + used);
+        at += length;
+    }
+    out[used] = '\0';
+}
+
+constexpr std::size_t kExcerptSize = 64;
+
+}  // namespace
+
+CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line(const char* first,
+                                                                  const char* last) noexcept {
+    ParsedLine parsed;
+    const Fields fields = split_fields(first, last);
+    if (fields.count == 0) {
+        return parsed;
+    }
+    double time = 0.0;
+    if (!field_number(fields.first[0], fields.last[0], time)) {
+        parsed.kind = fields.count == 2 ? LineKind::bad_cell : LineKind::header;
+        parsed.fields = fields.count;
+        parsed.column = 1;
+        parsed.cell_first = fields.first[0];
+        parsed.cell_last = fields.last[0];
+        return parsed;
+    }
+    if (fields.count == 1) {  // a time whose strain is missing: an empty cell
+        parsed.kind = LineKind::bad_cell;
+        parsed.column = 2;
+        parsed.cell_first = fields.last[0];
+        parsed.cell_last = fields.last[0];
+        return parsed;
+    }
+    if (fields.count != 2) {
+        parsed.kind = LineKind::wrong_fields;
+        parsed.fields = fields.count;
+        return parsed;
+    }
+    double strain = 0.0;
+    if (!field_number(fields.first[1], fields.last[1], strain)) {
+        parsed.kind = LineKind::bad_cell;
+        parsed.column = 2;
+        parsed.cell_first = fields.first[1];
+        parsed.cell_last = fields.last[1];
+        return parsed;
+    }
+    parsed.kind = LineKind::data;
+    parsed.time = time;
+    parsed.strain = strain;
+    return parsed;
+}
+
+CheckedChannelSource::CheckedChannelSource(std::array<std::FILE*, kChannelCount> files,
+                                           std::array<std::span<char>, kChannelCount> buffers,
+                                           std::array<std::string, kChannelCount> names,
+                                           const ChannelChecks& checks)
+    : checks_(checks) {
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        Channel& channel = channels_[c];
+        channel.file = files[c];
+        channel.buffer = buffers[c].data();
+        channel.capacity = buffers[c].size();
+        channel.at_eof = files[c] == nullptr;
+        channel.name = escape_text(names[c]);
+    }
+    if (checks.time_tolerance) {
+        tolerance_ = *checks.time_tolerance;
+        tolerance_known_ = true;
+    }
+}
+
+bool CheckedChannelSource::fill(Channel& channel) noexcept {
+    if (channel.at_eof) {
+        return false;
+    }
+    if (channel.pos > 0) {  // keep the unread tail: a line may go on in the next block
+        std::memmove(channel.buffer, channel.buffer + channel.pos, channel.end - channel.pos);
+        channel.end -= channel.pos;
+        channel.pos = 0;
+    }
+    if (channel.end == channel.capacity) {
+        return false;
+    }
+    const std::size_t wanted = channel.capacity - channel.end;
+    const std::size_t got = std::fread(channel.buffer + channel.end, 1, wanted, channel.file);
+    channel.end += got;
+    if (got < wanted) {
+        channel.read_failed = std::ferror(channel.file) != 0;
+        channel.at_eof = true;
+    }
+    return true;
+}
+
+CheckedChannelSource::LineStatus CheckedChannelSource::next_line(Channel& channel,
+                                                                 const char*& first,
+                                                                 const char*& last) noexcept {
+    std::size_t searched = channel.pos;
+    for (;;) {
+        const char* from = channel.buffer + searched;
+        const auto* feed =
+            static_cast<const char*>(std::memchr(from, '\n', channel.end - searched));
+        if (feed == nullptr) {
+            searched = channel.end;
+            if (!channel.at_eof) {
+                const std::size_t kept = channel.pos;
+                if (!fill(channel)) {
+                    first = channel.buffer + channel.pos;
+                    last = channel.buffer + channel.end;
+                    return channel.read_failed ? LineStatus::read_error : LineStatus::too_long;
+                }
+                searched -= kept;
+                continue;
+            }
+            if (channel.read_failed) {
+                return LineStatus::read_error;
+            }
+            if (channel.pos == channel.end) {
+                return LineStatus::end;
+            }
+            feed = channel.buffer + channel.end;  // the last line, without a line feed
+        }
+        first = channel.buffer + channel.pos;
+        last = feed;
+        channel.pos = std::min(channel.end, static_cast<std::size_t>(feed - channel.buffer) + 1);
+        ++channel.line_number;
+        if (last != first && last[-1] == '\r') {
+            --last;
+        }
+        return LineStatus::line;
+    }
+}
+
+bool CheckedChannelSource::skip_rest_of_line(Channel& channel) noexcept {
+    for (;;) {
+        const auto* feed = static_cast<const char*>(
+            std::memchr(channel.buffer + channel.pos, '\n', channel.end - channel.pos));
+        if (feed != nullptr) {
+            channel.pos = static_cast<std::size_t>(feed - channel.buffer) + 1;
+            return true;
+        }
+        channel.pos = channel.end;
+        if (!fill(channel) || channel.end == 0) {
+            return !channel.read_failed;
+        }
+    }
+}
+
+bool CheckedChannelSource::fail_at(std::size_t c, std::int64_t line, const char* format,
+                                   ...) noexcept {
+    failure_.input = static_cast<int>(c);
+    failure_.line = line;
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(failure_.detail.data(), failure_.detail.size(), format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, double& time,
+                                                                double& strain,
+                                                                std::int64_t& line) noexcept {
+    Channel& channel = channels_[c];
+    for (;;) {
+        const char* first = nullptr;
+        const char* last = nullptr;
+        const LineStatus status = next_line(channel, first, last);
+        if (status == LineStatus::end) {
+            return Read::end;
+        }
+        if (status == LineStatus::read_error) {
+            static_cast<void>(
+                fail_at(c, channel.line_number + 1, "the file could not be read to its end"));
+            return Read::failed;
+        }
+        if (status == LineStatus::too_long) {
+            const ParsedLine start = parse_line(first, last);
+            const bool header = start.kind == LineKind::header ||
+                                (start.kind == LineKind::bad_cell && start.column == 1);
+            if (!channel.data_began && header) {
+                ++channel.line_number;
+                if (!skip_rest_of_line(channel)) {
+                    static_cast<void>(
+                        fail_at(c, channel.line_number, "the file could not be read to its end"));
+                    return Read::failed;
+                }
+                continue;
+            }
+            static_cast<void>(fail_at(c, channel.line_number + 1,
+                                      "the line is longer than the %zu bytes read at a time",
+                                      channel.capacity));
+            return Read::failed;
+        }
+        line = channel.line_number;
+        if (line == 1 && last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) {
+            first += 3;  // a byte order mark
+        }
+        const ParsedLine parsed = parse_line(first, last);
+        char text[kExcerptSize];
+        switch (parsed.kind) {
+            case LineKind::blank:
+                continue;
+            case LineKind::header:
+                if (!channel.data_began) {
+                    if (channel.first_header[0] == '\0') {
+                        excerpt(std::string_view(first, static_cast<std::size_t>(last - first)),
+                                channel.first_header.data(), channel.first_header.size());
+                    }
+                    continue;
+                }
+                excerpt(std::string_view(first, static_cast<std::size_t>(last - first)), text,
+                        sizeof text);
+                static_cast<void>(fail_at(c, line,
+                                          "\"%s\" is not a time and a strain; text after the "
+                                          "data has begun",
+                                          text));
+                return Read::failed;
+            case LineKind::wrong_fields:
+                excerpt(std::string_view(first, static_cast<std::size_t>(last - first)), text,
+                        sizeof text);
+                static_cast<void>(fail_at(c, line,
+                                          "%zu fields where a time and a strain were expected "
+                                          "(\"%s\"); --table reads files of more columns",
+                                          parsed.fields, text));
+                return Read::failed;
+            case LineKind::bad_cell:
+                if (!channel.data_began && parsed.column == 1) {
+                    if (channel.first_header[0] == '\0') {  // a header of two fields
+                        excerpt(std::string_view(first, static_cast<std::size_t>(last - first)),
+                                channel.first_header.data(), channel.first_header.size());
+                    }
+                    continue;
+                }
+                if (checks_.skip_bad_rows) {
+                    channel.data_began = true;
+                    return Read::bad_row;
+                }
+                excerpt(std::string_view(
+                            parsed.cell_first,
+                            static_cast<std::size_t>(parsed.cell_last - parsed.cell_first)),
+                        text, sizeof text);
+                static_cast<void>(
+                    fail_at(c, line,
+                            "column %zu holds %s%s%s, not a number; --skip-bad-rows leaves such "
+                            "rows out",
+                            parsed.column, text[0] == '\0' ? "an empty cell" : "\"", text,
+                            text[0] == '\0' ? "" : "\""));
+                return Read::failed;
+            case LineKind::data:
+                channel.data_began = true;
+                time = parsed.time;
+                strain = parsed.strain;
+                return Read::pair;
+        }
+    }
+}
+
+CheckedChannelSource::Read CheckedChannelSource::take_data_line(std::size_t c, double& time,
+                                                                double& strain) noexcept {
+    Channel& channel = channels_[c];
+    std::int64_t line = 0;
+    const Read read = read_data_line(c, time, strain, line);
+    if (read != Read::pair) {
+        if (read == Read::bad_row && skipped_.count == 0) {
+            first_bad_channel_ = c;
+            first_bad_line_ = channel.line_number;
+        }
+        return read;
+    }
+    if (channel.rows > 0 && time < channel.last_time) {
+        static_cast<void>(fail_at(c, line, "the time %.12g goes back from %.12g on line %lld", time,
+                                  channel.last_time,
+                                  static_cast<long long>(channel.last_time_line)));
+        return Read::failed;
+    }
+    channel.last_time = time;
+    channel.last_time_line = line;
+    ++channel.rows;
+    return Read::pair;
+}
+
+bool CheckedChannelSource::times_agree(const std::array<double, kChannelCount>& times,
+                                       std::int64_t row) noexcept {
+    const auto [low, high] = std::minmax_element(times.begin(), times.end());
+    if (*high - *low <= tolerance_) {
+        return true;
+    }
+    // Named against the file whose time is farthest from the middle one.
+    std::array<double, kChannelCount> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t outlier = 0;
+    for (std::size_t c = 1; c < kChannelCount; ++c) {
+        if (std::abs(times[c] - sorted[1]) > std::abs(times[outlier] - sorted[1])) {
+            outlier = c;
+        }
+    }
+    return fail_at(outlier, 0,
+                   "row %lld: the times %.12g (%s), %.12g (%s) and %.12g (%s) differ by more "
+                   "than %.6g s; --time-tolerance sets the tolerance, --pair-by-position pairs "
+                   "the rows by position",
+                   static_cast<long long>(row), times[0], channels_[0].name.c_str(), times[1],
+                   channels_[1].name.c_str(), times[2], channels_[2].name.c_str(), tolerance_);
+}
+
+bool CheckedChannelSource::check_times(const std::array<double, kChannelCount>& times) noexcept {
+    if (checks_.pair_by_position) {
+        return true;
+    }
+    if (tolerance_known_) {
+        return times_agree(times, rows_ + 1);
+    }
+    if (rows_ == 0) {
+        first_times_ = times;  // checked once the second row tells the tolerance
+        return true;
+    }
+    // Half the X file's first sample interval.
+    tolerance_ = std::max(0.0, (times[0] - first_times_[0]) / 2);
+    tolerance_known_ = true;
+    return times_agree(first_times_, 1) && times_agree(times, rows_ + 1);
+}
+
+bool CheckedChannelSource::read_row(SampleRow& row) noexcept {
+    if (failure_.any() || ended_ >= 0) {
+        return false;
+    }
+    for (;;) {
+        std::array<double, kChannelCount> times{};
+        std::array<double, kChannelCount> strains{};
+        bool bad = false;
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            switch (take_data_line(c, times[c], strains[c])) {
+                case Read::pair:
+                    break;
+                case Read::bad_row:
+                    bad = true;
+                    break;
+                case Read::failed:
+                    return false;
+                case Read::end:
+                    if (ended_ < 0) {
+                        ended_ = static_cast<int>(c);
+                    }
+                    break;
+            }
+        }
+        if (ended_ >= 0) {
+            if (rows_ == 0) {
+                static_cast<void>(fail_no_rows());
+            } else if (!tolerance_known_ && !checks_.pair_by_position) {
+                tolerance_known_ = true;  // one row: no interval, the times must be equal
+                static_cast<void>(times_agree(first_times_, 1));
+            }
+            return false;
+        }
+        if (bad) {
+            if (skipped_.count++ == 0) {
+                skipped_.input = static_cast<int>(first_bad_channel_);
+                skipped_.line = first_bad_line_;
+            }
+            continue;
+        }
+        if (!check_times(times)) {
+            return false;
+        }
+        ++rows_;
+        row.time = times[2];
+        row.x = strains[0];
+        row.d = strains[1];
+        row.y = strains[2];
+        return true;
+    }
+}
+
+bool CheckedChannelSource::fail_no_rows() noexcept {
+    const auto c = static_cast<std::size_t>(ended_);
+    const Channel& channel = channels_[c];
+    if (skipped_.count > 0) {
+        return fail_at(skipped_.input < 0 ? 0 : static_cast<std::size_t>(skipped_.input),
+                       skipped_.line, "every row was left out as bad (%lld); no data row is left",
+                       static_cast<long long>(skipped_.count));
+    }
+    if (channel.first_header[0] != '\0') {
+        return fail_at(c, 0,
+                       "no data row: no line holds a time and a strain, only header lines "
+                       "(the first: \"%s\")",
+                       channel.first_header.data());
+    }
+    return fail_at(c, 0, "no data row: the file holds no line of numbers");
+}
+
+std::int64_t CheckedChannelSource::count_data_lines_left(std::size_t c) noexcept {
+    Channel& channel = channels_[c];
+    std::int64_t count = 0;
+    for (;;) {
+        const char* first = nullptr;
+        const char* last = nullptr;
+        const LineStatus status = next_line(channel, first, last);
+        if (status == LineStatus::too_long) {
+            ++channel.line_number;
+            if (!skip_rest_of_line(channel)) {
+                return count;
+            }
+            continue;
+        }
+        if (status != LineStatus::line) {
+            return count;
+        }
+        const LineKind kind = parse_line(first, last).kind;
+        count += kind == LineKind::blank || kind == LineKind::header ? 0 : 1;
+    }
+}
+
+UnusedInput CheckedChannelSource::unused_input(const LoopStop& stop) noexcept {
+    UnusedInput unused;
+    if (failure_.any()) {
+        return unused;
+    }
+    if (stop.row_limit_reached) {
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (count_data_lines_left(c) > 0) {
+                unused.input = static_cast<int>(c);
+                std::snprintf(unused.reason.data(), unused.reason.size(),
+                              "the limit of %lld rows was reached",
+                              static_cast<long long>(stop.rows));
+                return unused;
+            }
+        }
+        return unused;
+    }
+    if (ended_ < 0) {
+        return unused;
+    }
+    // The file that ended first; the others' rows read for this row were not
+    // kept, and the longest tells how many rows were left.
+    std::array<std::int64_t, kChannelCount> left{};
+    std::size_t longest = 0;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        const bool read_for_row = channels_[c].rows > rows_;
+        left[c] = (read_for_row ? 1 : 0) + count_data_lines_left(c);
+        longest = left[c] > left[longest] ? c : longest;
+    }
+    if (left[longest] == 0) {
+        return unused;
+    }
+    const auto ended = static_cast<std::size_t>(ended_);
+    unused.input = static_cast<int>(longest);
+    std::snprintf(unused.reason.data(), unused.reason.size(),
+                  "%s ended after %lld rows; %s holds %lld more", channels_[ended].name.c_str(),
+                  static_cast<long long>(rows_), channels_[longest].name.c_str(),
+                  static_cast<long long>(left[longest]));
+    return unused;
+}
+
+}  // namespace tervalin
