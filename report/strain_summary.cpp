@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "number_format.hpp"
+#include "output_buffer.hpp"
 
 namespace tervalin {
 namespace {
@@ -40,24 +40,15 @@ bool take_peak(double& peak, std::optional<double>& when, double value, double t
     return false;
 }
 
-// Collects the summary text so it goes out in one write.
-class SummaryText {
-public:
-    void text(const char* piece) noexcept {
-        const std::size_t length = std::strlen(piece);
-        std::memcpy(cursor_, piece, length);
-        cursor_ += length;
-    }
-    void number(double value) noexcept { cursor_ += format_g8_4(value, cursor_); }
-    bool write_to(std::FILE* out, std::size_t skip) const noexcept {
-        const auto size = static_cast<std::size_t>(cursor_ - text_.data()) - skip;
-        return std::fwrite(text_.data() + skip, 1, size, out) == size;
-    }
+// The summary is under 400 bytes: it goes out in one write.
+using SummaryText = OutputBuffer<1024>;
 
-private:
-    std::array<char, 1024> text_{};  // the summary is under 400 bytes
-    char* cursor_ = text_.data();
-};
+// Appends `value` as "%8.4g".
+void append_number(SummaryText& summary, double value) noexcept {
+    if (char* const room = summary.reserve(kFormatBufferSize)) {
+        summary.commit(format_g8_4(value, room));
+    }
+}
 
 }  // namespace
 
@@ -107,30 +98,33 @@ bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extrem
     static constexpr std::array<const char*, kChannelCount> kDeltaStarts{
         "\n  0 deg: max= ", "\n 60 deg: max= ", "\n120 deg: max= "};
     const auto& kLineStarts = layout == RosetteLayout::delta ? kDeltaStarts : kRectangularStarts;
-    SummaryText summary;
-    summary.text("\n\n Strain Summary \n");
-    for (std::size_t c = 0; c < kLineStarts.size(); ++c) {
-        summary.text(kLineStarts[c]);
-        summary.number(extremes[c].max);
-        summary.text("  min= ");
-        summary.number(extremes[c].min);
+    SummaryText summary(out);
+    if (start == SummaryStart::after_blank_lines) {
+        summary.append("\n\n");
     }
-    summary.text("\n");
-    summary.text("\n max e1    = ");
-    summary.number(peaks.e1);
-    summary.text(" \n max e2    = ");
-    summary.number(peaks.e2);
-    summary.text(" \n max shear = ");
-    summary.number(peaks.shear);
-    summary.text(" \n");
-    return summary.write_to(out, start == SummaryStart::at_heading ? 2 : 0);
+    summary.append(" Strain Summary \n");
+    for (std::size_t c = 0; c < kLineStarts.size(); ++c) {
+        summary.append(kLineStarts[c]);
+        append_number(summary, extremes[c].max);
+        summary.append("  min= ");
+        append_number(summary, extremes[c].min);
+    }
+    summary.append("\n");
+    summary.append("\n max e1    = ");
+    append_number(summary, peaks.e1);
+    summary.append(" \n max e2    = ");
+    append_number(summary, peaks.e2);
+    summary.append(" \n max shear = ");
+    append_number(summary, peaks.shear);
+    summary.append(" \n");
+    return summary.write_out();
 }
 
 bool print_stress_summary(const StressPeaks& peaks, StressUnit unit, std::FILE* out) noexcept {
-    SummaryText summary;
-    summary.text("\n Stress Summary (");
-    summary.text(stress_unit_name(unit));
-    summary.text(") \n");
+    SummaryText summary(out);
+    summary.append("\n Stress Summary (");
+    summary.append(stress_unit_name(unit));
+    summary.append(") \n");
     const std::array<std::pair<const char*, const TimedExtreme*>, 4> lines{{
         {"\n max s1    = ", &peaks.s1},
         {" \n min s2    = ", &peaks.s2},
@@ -138,15 +132,15 @@ bool print_stress_summary(const StressPeaks& peaks, StressUnit unit, std::FILE* 
         {" \n von Mises = ", &peaks.von_mises},
     }};
     for (const auto& [label, extreme] : lines) {
-        summary.text(label);
+        summary.append(label);
         if (extreme->value) {
-            summary.number(*extreme->value);
+            append_number(summary, *extreme->value);
         } else {
-            summary.text("    none");
+            summary.append("    none");
         }
     }
-    summary.text(" \n");
-    return summary.write_to(out, 0);
+    summary.append(" \n");
+    return summary.write_out();
 }
 
 }  // namespace tervalin
