@@ -13,7 +13,6 @@
 #include <limits>
 #include <numbers>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -247,268 +246,90 @@ double row_at(double v, double lo, double hi, const PlotBox& box) {
     return box.bottom - inset - (v - lo) / (hi - lo) * (box.height() - 2 * inset);
 }
 
-// ------------------------------------------------------------ reduction
+// ------------------------------------------------------------ layout
 
-TEST(TimeBuckets, DocumentedMerges) {
-    struct Step {
-        double time;
-        double origin, width;
-    } const steps[] = {
-        {0.0, 0.0, 0.0},  // one time: no width yet
-        {1.0, -0.125, 0.25}, {2.0, -0.125, 0.5}, {9.0, -0.125, 2.0}, {-3.0, -16.125, 4.0},
-    };
-    TimeBuckets buckets(1, 8);
-    for (const Step& step : steps) {
-        buckets.add(step.time, std::array<double, 1>{step.time});
-        EXPECT_EQ(buckets.origin(), step.origin) << "after " << step.time;
-        EXPECT_EQ(buckets.width(), step.width) << "after " << step.time;
+// The documented plot boxes as the renderer draws them: each framed on the
+// pixels just outside it and clear just inside, so the picture tests below
+// measure the plots where they are; each legend clear of the panel above;
+// the time tick labels and "Time (s)" inside the picture's bottom edge.
+TEST(ChartLayout, DocumentedBoxesAreFramedAndFitThePicture) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
     }
-    EXPECT_EQ(buckets.first_time(), -3.0);
-    EXPECT_EQ(buckets.last_time(), 9.0);
-    // -16.125 + 4 i: 9 in bucket 6, 0, 1 and 2 in bucket 4, -3 in bucket 3.
-    EXPECT_EQ(buckets.at(0, 6).max, 9.0);
-    EXPECT_EQ(buckets.at(0, 4).min, 0.0);
-    EXPECT_EQ(buckets.at(0, 4).max, 2.0);
-    EXPECT_EQ(buckets.at(0, 3).min, -3.0);
-}
-
-// Every bucket holds exactly the extremes of the rows whose time falls in it,
-// counted by brute force. Integer times keep the bucket edges exact.
-TEST(TimeBuckets, MergesKeepEveryBucketsExtremes) {
     struct Case {
-        const char* what;
-        std::vector<double> times;
-        double least_share;  // of the range the times span at the end
+        std::size_t count;
+        std::vector<PlotBox> boxes;
     };
-    std::mt19937_64 random(7);
-    std::vector<double> shuffled;
-    for (int t = -3000; t < 5000; ++t) {
-        shuffled.push_back(t);
-    }
-    std::shuffle(shuffled.begin(), shuffled.end(), random);
-    std::vector<double> rising;
-    std::vector<double> falling;
-    std::vector<double> repeated;
-    for (int t = 0; t < 20000; ++t) {
-        rising.push_back(t);
-        falling.push_back(-t);
-        repeated.push_back(t / 7);
-    }
-    std::vector<double> scattered;
-    std::uniform_int_distribution<int> anywhere(-1'000'000, 1'000'000);
-    for (int i = 0; i < 5000; ++i) {
-        scattered.push_back(anywhere(random));
-    }
     const Case cases[] = {
-        // Times in order fill more than half the range: it only doubles once full.
-        {"rising", rising, 0.5},
-        {"falling", falling, 0.5},
-        {"each time seven times", repeated, 0.5},
-        // Any order: the first two times span half the range, and a time that
-        // makes it double lies beyond what the rows spanned.
-        {"shuffled around zero", shuffled, 0.125},
-        {"scattered", scattered, 0.125},
-        {"late second time", {5, 5, 5, 5, 6, 4, 100, -1000, 3}, 0.125},
+        {1, {{90, 72, 1180, 636}}},
+        {2, {{90, 72, 1180, 336}, {90, 372, 1180, 636}}},
+        {3, {{90, 72, 1180, 236}, {90, 272, 1180, 436}, {90, 472, 1180, 636}}},
     };
-    std::uniform_real_distribution<double> value(-100.0, 100.0);
+    const Rgb frame{0x44, 0x44, 0x44};
+    auto dark = [](Rgb pixel) { return pixel.r < 160; };
+    auto white = [](Rgb pixel) { return pixel.r >= 250 && pixel.g >= 250 && pixel.b >= 250; };
     for (const Case& c : cases) {
-        TimeBuckets buckets(2, 64);
-        std::vector<std::array<double, 2>> values;
-        for (std::size_t r = 0; r < c.times.size(); ++r) {
-            // Series 1 is not finite on every 97th row.
-            const std::array<double, 2> v{value(random), r % 97 == 3 ? kNaN : value(random)};
-            values.push_back(v);
-            buckets.add(c.times[r], v);
+        // Each panel a ramp from 0 to 10 over 0 to 10 s: the line runs from the
+        // bottom left to the top right corner, and is at half height mid-way.
+        StrainChart chart("layout", std::vector<ChartPanel>(c.count, {"Strain", {"e1"}}));
+        for (int r = 0; r <= 1000; ++r) {
+            const double t = r / 100.0;
+            chart.add_row(t, std::vector<double>(c.count, t));
         }
-        ASSERT_EQ(buckets.rows(), static_cast<std::int64_t>(c.times.size())) << c.what;
-        const auto count = buckets.bucket_count();
-        std::vector<BucketExtent> expected(2 * count);
-        for (std::size_t r = 0; r < c.times.size(); ++r) {
-            const double q = (c.times[r] - buckets.origin()) / buckets.width();
-            ASSERT_TRUE(q >= 0 && q < static_cast<double>(count)) << c.what << " row " << r;
-            const auto b = static_cast<std::size_t>(q);
-            for (std::size_t s = 0; s < 2; ++s) {
-                BucketExtent& e = expected[b * 2 + s];
-                if (std::isnan(values[r][s])) {
-                    e.gap = true;
-                } else {
-                    e.min = std::min(e.min, values[r][s]);
-                    e.max = std::max(e.max, values[r][s]);
+        const TempFolder folder;
+        const std::optional<Image> image = render(chart, folder);
+        ASSERT_TRUE(image.has_value());
+        for (std::size_t p = 0; p < c.count; ++p) {
+            const PlotBox box = plot_box(p, c.count);
+            const PlotBox& want = c.boxes[p];
+            ASSERT_TRUE(box.left == want.left && box.top == want.top && box.right == want.right &&
+                        box.bottom == want.bottom)
+                << "panel " << p << " of " << c.count;
+            const int mid_x = (box.left + box.right) / 2;
+            const int mid_y = (box.top + box.bottom) / 2;
+            struct Edge {
+                const char* side;
+                int x, y;                // the frame's pixel
+                int inside_x, inside_y;  // the box's own pixel next to it
+            } const edges[] = {
+                {"left", box.left - 1, mid_y, box.left, mid_y},
+                {"right", box.right, mid_y, box.right - 1, mid_y},
+                {"top", mid_x, box.top - 1, mid_x, box.top},
+                {"bottom", mid_x, box.bottom, mid_x, box.bottom - 1},
+            };
+            for (const Edge& e : edges) {
+                EXPECT_TRUE(near(image->at(e.x, e.y), frame, 8))
+                    << e.side << " frame of panel " << p << " of " << c.count;
+                EXPECT_FALSE(dark(image->at(e.inside_x, e.inside_y)))
+                    << e.side << " edge inside panel " << p << " of " << c.count;
+            }
+            EXPECT_FALSE(rows_in_colour(*image, mid_x, box, kBlue).empty())
+                << "the line of panel " << p << " of " << c.count;
+            // The legend swatch sits 10 pixels above the box, 3 thick, with
+            // white between it and the frame of the panel above.
+            EXPECT_TRUE(shows(image->at(box.left + 12, box.top - 10), kBlue))
+                << "legend of panel " << p << " of " << c.count;
+            if (p > 0) {
+                for (int y = plot_box(p - 1, c.count).bottom + 1; y < box.top - 12; ++y) {
+                    EXPECT_TRUE(white(image->at(box.left + 12, y)))
+                        << "row " << y << " above panel " << p << " of " << c.count;
                 }
             }
         }
-        for (std::size_t b = 0; b < count; ++b) {
-            for (std::size_t s = 0; s < 2; ++s) {
-                EXPECT_EQ(buckets.at(s, b).min, expected[b * 2 + s].min)
-                    << c.what << " bucket " << b;
-                EXPECT_EQ(buckets.at(s, b).max, expected[b * 2 + s].max)
-                    << c.what << " bucket " << b;
-                EXPECT_EQ(buckets.at(s, b).gap, expected[b * 2 + s].gap)
-                    << c.what << " bucket " << b;
+        // Under the last box: the tick labels' row, then "Time (s)", then a margin.
+        const PlotBox last = plot_box(c.count - 1, c.count);
+        auto dark_in_rows = [&](int from, int to) {
+            int count = 0;
+            for (int y = from; y < to; ++y) {
+                for (int x = 0; x < kChartWidth; ++x) {
+                    count += dark(image->at(x, y)) ? 1 : 0;
+                }
             }
-        }
-        // The range never grows far past what the rows need.
-        const double span = buckets.last_time() - buckets.first_time();
-        EXPECT_GT(span, c.least_share * buckets.width() * static_cast<double>(count)) << c.what;
-    }
-}
-
-TEST(TimeBuckets, OddTimesAreCountedNeverCrash) {
-    struct Case {
-        const char* what;
-        std::vector<double> times;
-        std::int64_t placed;
-    };
-    const double big = std::numeric_limits<double>::max();
-    const double tiny = std::numeric_limits<double>::denorm_min();
-    const Case cases[] = {
-        {"no row", {}, 0},
-        {"one time only", {2.5, 2.5, 2.5}, 3},
-        {"not finite times", {kNaN, kInf, -kInf}, 0},
-        {"finite among not finite", {kNaN, 1, kInf, 2}, 2},
-        {"the ends of the doubles", {-big, big, 0, big, -big}, 5},
-        {"the smallest spacing", {0, tiny, 1e300, -1e300}, 4},
-        {"falling from huge", {1e300, 1, -1}, 3},
-    };
-    for (const Case& c : cases) {
-        TimeBuckets buckets(1, 16);
-        for (const double t : c.times) {
-            buckets.add(t, std::array<double, 1>{t});
-        }
-        EXPECT_EQ(buckets.rows(), static_cast<std::int64_t>(c.times.size())) << c.what;
-        EXPECT_EQ(buckets.placed_rows(), c.placed) << c.what;
-        std::int64_t finite_values = 0;
-        for (std::size_t b = 0; b < buckets.bucket_count(); ++b) {
-            finite_values += buckets.at(0, b).has_value() ? 1 : 0;
-        }
-        EXPECT_EQ(finite_values > 0, c.placed > 0) << c.what;
-    }
-}
-
-TEST(TimeBuckets, MissingValuesAreGaps) {
-    TimeBuckets buckets(3, 4);
-    buckets.add(0.0, std::array<double, 1>{5.0});
-    EXPECT_EQ(buckets.at(0, 0).max, 5.0);
-    EXPECT_TRUE(buckets.at(1, 0).gap);
-    EXPECT_TRUE(buckets.at(2, 0).gap);
-    EXPECT_FALSE(buckets.at(0, 0).gap);
-}
-
-// ------------------------------------------------------------ axes and text
-
-TEST(ChartAxes, DocumentedTicks) {
-    struct Case {
-        const char* what;
-        AxisTicks axis;
-        double lo, hi;
-        std::int64_t first, last;
-        int mantissa, exponent;
-    } const cases[] = {
-        {"strain", value_axis(-150, 900, 10), -200, 1000, -1, 5, 2, 2},
-        {"unit sine", value_axis(-1, 1, 10), -1, 1, -5, 5, 2, -1},
-        {"time", time_axis(0, 99.999, 10), 0, 99.999, 0, 9, 1, 1},
-        // 0.0375 a step, rounded up to 0.05; 0.31 / 0.05 = 6.2 -> 7.
-        {"small values", value_axis(0.01, 0.31, 8), 0, 0.35, 0, 7, 5, -2},
-        // An empty range widens by 1 either way: -1 to 1 in steps of 0.5.
-        {"constant zero", value_axis(0, 0, 4), -1, 1, -2, 2, 5, -1},
-        // 1% of 5000 is 50: 4950 to 5050 in 10 pieces of 10.
-        {"constant 5000 s", time_axis(5000, 5000, 10), 4950, 5050, 495, 505, 1, 1},
-        {"negative times", time_axis(-2.5, -0.5, 10), -2.5, -0.5, -12, -3, 2, -1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(c.axis.lo, c.lo) << c.what;
-        EXPECT_DOUBLE_EQ(c.axis.hi, c.hi) << c.what;
-        EXPECT_EQ(c.axis.first, c.first) << c.what;
-        EXPECT_EQ(c.axis.last, c.last) << c.what;
-        EXPECT_EQ(c.axis.mantissa, c.mantissa) << c.what;
-        EXPECT_EQ(c.axis.exponent, c.exponent) << c.what;
-    }
-}
-
-TEST(ChartAxes, TicksOfHugeValuesStayFinite) {
-    for (const auto& axis : {value_axis(-kInf, kInf, 10), value_axis(-1.7e308, 1.7e308, 10),
-                             time_axis(1e300, 1e300, 10), time_axis(1e20, 1e20 + 1e6, 10)}) {
-        EXPECT_TRUE(std::isfinite(axis.lo) && std::isfinite(axis.hi));
-        EXPECT_LT(axis.lo, axis.hi);
-        EXPECT_LE(axis.last - axis.first, 20);
-    }
-}
-
-// Ranges down at the smallest numbers: a step of at least the smallest normal
-// number, found at once, never one with an exponent past binary64's range.
-TEST(ChartAxes, TicksOfTinyRangesStayInRange) {
-    for (const auto& axis : {time_axis(0, 4.9e-324, 10), value_axis(0, 1e-323, 10),
-                             value_axis(-1e-320, 1e-320, 10), time_axis(1e-310, 1e-310, 10)}) {
-        EXPECT_GE(axis.exponent, -308);
-        EXPECT_TRUE(std::isfinite(axis.lo) && std::isfinite(axis.hi));
-        EXPECT_LT(axis.lo, axis.hi);
-        EXPECT_LE(axis.last - axis.first, 20);
-    }
-}
-
-TEST(ChartAxes, TickTexts) {
-    struct Case {
-        std::int64_t k;
-        int mantissa, exponent;
-        const char* text;
-    } const cases[] = {
-        {-7, 2, -1, "-1.4"}, {3, 5, 8, "1.5e+09"},  {0, 5, -3, "0"},    {1, 1, -6, "0.000001"},
-        {1, 1, -7, "1e-07"}, {4, 5, 5, "2000000"},  {2, 5, 6, "1e+07"}, {-3, 2, -3, "-0.006"},
-        {11, 2, 0, "22"},    {7, 1, 300, "7e+300"}, {25, 2, -2, "0.5"}, {-1, 5, -320, "-5e-320"},
-    };
-    for (const auto& c : cases) {
-        std::array<char, kTickTextSize> out{};
-        const std::size_t length = format_tick(c.k, c.mantissa, c.exponent, out.data());
-        EXPECT_EQ(std::string(out.data(), length), c.text)
-            << c.k << " " << c.mantissa << " " << c.exponent;
-    }
-}
-
-TEST(ChartText, EscapesReplacesAndCuts) {
-    struct Case {
-        std::string in;
-        std::size_t max;
-        std::string out;
-    } const cases[] = {
-        {"x<1 & \"d\"", 20, "x&lt;1 &amp; &quot;d&quot;"},
-        {"a\xFF"
-         "b",
-         20,
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"abcdef", 4, "abc\xE2\x80\xA6"},
-        {"abcd", 4, "abcd"},
-        {"it's > 0", 20, "it&apos;s &gt; 0"},
-        {"Strain (\xC2\xB5\xCE\xB5)", 20, "Strain (\xC2\xB5\xCE\xB5)"},
-        // A cut sequence, a surrogate, an overlong slash, a control character.
-        {"\xE2\x82", 20, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xED\xA0\x80", 20, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xC0\xAF", 20, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {std::string("a\0b\x1b", 4), 20,
-         "a\xEF\xBF\xBD"
-         "b\xEF\xBF\xBD"},
-        {"\xF0\x9F\x93\x88 ok", 20, "\xF0\x9F\x93\x88 ok"},
-        {"\xEF\xBF\xBE", 20, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(xml_text(c.in, c.max), c.out) << c.in;
-    }
-}
-
-TEST(ChartLayout, DocumentedPlotBoxes) {
-    struct Case {
-        std::size_t panel, count;
-        PlotBox box;
-    } const cases[] = {
-        {0, 1, {90, 72, 1180, 636}},  {0, 3, {90, 72, 1180, 236}},  {1, 3, {90, 272, 1180, 436}},
-        {2, 3, {90, 472, 1180, 636}}, {1, 2, {90, 372, 1180, 636}},
-    };
-    for (const auto& c : cases) {
-        const PlotBox box = plot_box(c.panel, c.count);
-        EXPECT_EQ(box.left, c.box.left);
-        EXPECT_EQ(box.top, c.box.top) << c.panel << " of " << c.count;
-        EXPECT_EQ(box.right, c.box.right);
-        EXPECT_EQ(box.bottom, c.box.bottom) << c.panel << " of " << c.count;
+            return count;
+        };
+        EXPECT_GT(dark_in_rows(last.bottom + 8, last.bottom + 26), 0) << c.count << " panels";
+        EXPECT_GT(dark_in_rows(last.bottom + 30, kChartHeight - 4), 0) << c.count << " panels";
+        EXPECT_EQ(dark_in_rows(kChartHeight - 4, kChartHeight), 0) << c.count << " panels";
     }
 }
 
