@@ -86,11 +86,11 @@ public:
         return true;
     }
 
-    // Room for `size` bytes (at most the block size) to be written in place
-    // and then kept with commit(); nullptr once a write has failed.
+    // Room for `size` bytes (1 to the block size) to be written in place and
+    // then kept with commit(); nullptr once a write has failed.
     [[nodiscard]] char* reserve(std::size_t size) noexcept {
-        assert(size <= BlockSize);
-        if (BlockSize - used_ >= size && stream_.error() == 0) {
+        assert(size > 0 && size <= BlockSize);
+        if (BlockSize - used_ >= size) {  // never after a failure: see refused()
             return block_.data() + used_;
         }
         return write_out() ? block_.data() : nullptr;
@@ -105,21 +105,28 @@ public:
     // before it, failed.
     [[nodiscard]] bool write_out() noexcept {
         if (!stream_.write(std::string_view(block_.data(), used_))) {
-            return false;
+            return refused();
         }
         used_ = 0;
         return true;
     }
     // Hands what is held to the stream and flushes it; false when a write
     // or the flush failed.
-    [[nodiscard]] bool finish() noexcept { return write_out() && stream_.flush(); }
+    [[nodiscard]] bool finish() noexcept { return write_out() && (stream_.flush() || refused()); }
 
     // The errno of the first failed write or flush; 0 while none failed.
     [[nodiscard]] int error() const noexcept { return stream_.error(); }
-    // Bytes held, not yet handed to the stream.
+    // Bytes held, not yet handed to the stream; the whole block once the stream failed.
     [[nodiscard]] std::size_t held() const noexcept { return used_; }
 
 private:
+    // Once the stream has failed the block counts as full: no call finds
+    // room in it, and each goes to the stream, which refuses.
+    bool refused() noexcept {
+        used_ = BlockSize;
+        return false;
+    }
+
     std::size_t used_ = 0;
     OutputStream stream_;
     std::array<char, BlockSize> block_;  // not cleared: only what was put in is written
