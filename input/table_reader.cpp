@@ -253,14 +253,151 @@ std::string field_text(const Field& field) {
     return text;
 }
 
-void split(char* first, char* last, char separator, std::vector<Field>& fields) {
-    fields.clear();
-    FieldCursor cursor(first, last, separator, DecimalMark::point);
-    Field field{};
-    while (cursor.next(field)) {
-        fields.push_back(field);
+// Converts the text of one field as FieldScanner gives it, read on its own
+// as FieldCursor reads it within its line: a plain number in one pass, else
+// the field; `field` is the field then.
+Cell convert_text(char* first, char* last, char separator, DecimalMark mark, double& value,
+                  Field& field) noexcept {
+    FieldCursor cursor(first, last, separator, mark);
+    if (cursor.number(value)) {
+        return Cell::number;
     }
+    if (!cursor.next(field)) {
+        field = Field{first, first, false, false, false};
+        return Cell::empty;
+    }
+    return convert_cell(field, mark, value);
 }
+
+// Cuts the fields off a line that comes in pieces where FieldCursor cuts
+// them off the whole line, whatever the pieces. A field's text is its bytes
+// from the first one that is no blank around it (for runs of blanks: no
+// blank) to its separator, or to the line's end: FieldCursor reads the same
+// field from that text alone.
+class FieldScanner {
+public:
+    explicit FieldScanner(char separator) noexcept : separator_(separator) { start_line(); }
+
+    void start_line() noexcept {
+        state_ = separator_ == kBlankRuns ? State::between : State::start;
+    }
+
+    struct Step {
+        const char* next;        // where the next step starts
+        const char* text_first;  // the field's text among the bytes stepped over
+        const char* text_last;
+        bool field_end;  // the field ended at its separator, which was stepped over
+    };
+
+    // Steps over [p, last), or over the rest of the current field and its
+    // separator when it ends before `last`.
+    Step step(const char* p, const char* last) noexcept {
+        const char* text = p;
+        for (;;) {
+            switch (state_) {
+                case State::between:
+                    while (p != last && is_blank(*p)) {
+                        ++p;
+                    }
+                    if (p == last) {
+                        return {p, p, p, false};
+                    }
+                    state_ = State::start;
+                    break;
+                case State::start:
+                    while (p != last && is_trim(*p)) {
+                        ++p;
+                    }
+                    text = p;
+                    if (p == last) {
+                        return {p, p, p, false};
+                    }
+                    if (*p == '"') {
+                        state_ = State::quoted;
+                        ++p;
+                    } else {
+                        state_ = State::plain;
+                    }
+                    break;
+                case State::plain: {
+                    const char* const end = find_end(p, last);
+                    if (end == last) {
+                        return {last, text, last, false};
+                    }
+                    return end_field(text, end);
+                }
+                case State::quoted: {
+                    const auto* quote = static_cast<const char*>(
+                        std::memchr(p, '"', static_cast<std::size_t>(last - p)));
+                    if (quote == nullptr) {
+                        return {last, text, last, false};
+                    }
+                    p = quote + 1;
+                    state_ = State::quote_seen;
+                    break;
+                }
+                case State::quote_seen:
+                    // A closing quote, or the first of a pair: the next byte tells.
+                    if (p == last) {
+                        return {last, text, last, false};
+                    }
+                    if (*p == '"') {
+                        state_ = State::quoted;
+                        ++p;
+                    } else if (ends_field(*p)) {
+                        return end_field(text, p);
+                    } else {
+                        state_ = State::plain;
+                    }
+                    break;
+            }
+        }
+    }
+
+    // At the line's end: true when a field ends there, whose text was all
+    // stepped over.
+    [[nodiscard]] bool end_line() const noexcept { return state_ != State::between; }
+
+    // Blanks around a field.
+    [[nodiscard]] bool is_trim(char c) const noexcept {
+        return c == ' ' || (c == '\t' && separator_ != '\t');
+    }
+    // True in a field's text outside quotes, where blanks at its end are
+    // blanks around it; in quotes, when the line's end would end a field
+    // whose quotes are still open.
+    [[nodiscard]] bool in_plain_text() const noexcept { return state_ == State::plain; }
+    [[nodiscard]] bool in_quotes() const noexcept { return state_ == State::quoted; }
+
+private:
+    enum class State {
+        between,     // runs of blanks: before a field
+        start,       // blanks around the field before its text
+        plain,       // text outside quotes
+        quoted,      // inside quotes
+        quote_seen,  // a quote inside quotes just passed
+    };
+
+    [[nodiscard]] bool ends_field(char c) const noexcept {
+        return separator_ == kBlankRuns ? is_blank(c) : c == separator_;
+    }
+    [[nodiscard]] const char* find_end(const char* p, const char* last) const noexcept {
+        if (separator_ != kBlankRuns) {
+            const void* at = std::memchr(p, separator_, static_cast<std::size_t>(last - p));
+            return at == nullptr ? last : static_cast<const char*>(at);
+        }
+        while (p != last && !is_blank(*p)) {
+            ++p;
+        }
+        return p;
+    }
+    Step end_field(const char* text, const char* separator) noexcept {
+        state_ = separator_ == kBlankRuns ? State::between : State::start;
+        return {separator + 1, text, separator, true};
+    }
+
+    char separator_;
+    State state_ = State::start;
+};
 
 // A column asked for: a 1-based number or a name.
 struct ColumnChoice {
@@ -299,22 +436,55 @@ ColumnChoice parse_choice(const std::string& given) {
 
 constexpr std::size_t kExcerptText = kExcerptSize - 4;  // room for "..." and the NUL
 
+// The field of `text` alone, for its name.
+Field read_field(char* first, char* last, char separator) noexcept {
+    FieldCursor cursor(first, last, separator, DecimalMark::point);
+    Field field{first, first, false, false, false};
+    if (!cursor.next(field)) {
+        field = Field{first, first, false, false, false};
+    }
+    return field;
+}
+
+// The names line found under one separator.
+struct NamesLine {
+    std::vector<std::string> names;  // the first ones, as far as kNamesSize holds them
+    std::size_t size = 0;            // what they take of kNamesSize
+    std::size_t left_out = 0;        // the names after them
+    // For each column asked for by name: the first field of that name.
+    std::array<std::optional<std::size_t>, kTableColumnCount> found;
+};
+
+constexpr std::size_t kNameOverhead = 32;  // what a name takes of kNamesSize besides its bytes
+constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+
 // The search for the first data line through a table's header: the columns
 // asked for, and for each separator that may be the table's, the names line
-// found under it so far.
+// found under it so far. A line comes in pieces, each read under every
+// separator at once, and is judged at its end.
 class HeaderSearch {
 public:
-    explicit HeaderSearch(const TableOptions& options) : options_(options) {
+    enum class Verdict {
+        blank,      // blanks only
+        header,     // a header line: its fields are names if none were found yet
+        data,       // the first data line: separator(), index(), values(), names()
+        misplaced,  // numbers only, among which the columns cannot all be placed
+    };
+
+    HeaderSearch(const TableOptions& options, DecimalMark mark) : options_(options), mark_(mark) {
+        std::vector<char> separators;
         if (options.delimiter != TableDelimiter::detect) {
-            candidates_.push_back(separator_of(options.delimiter));
+            separators.push_back(separator_of(options.delimiter));
         } else {
-            candidates_ = {'\t', ';'};
+            separators = {'\t', ';'};
             if (!options.decimal_comma) {
-                candidates_.push_back(',');
+                separators.push_back(',');
             }
-            candidates_.push_back(kBlankRuns);
+            separators.push_back(kBlankRuns);
         }
-        names_.resize(candidates_.size());
+        for (const char separator : separators) {
+            candidates_.emplace_back(separator);
+        }
         for (std::size_t c = 0; c < kTableColumnCount; ++c) {
             choices_[c] = parse_choice(options.columns[c]);
             bool repeated = false;
@@ -337,99 +507,190 @@ public:
         return std::nullopt;
     }
 
-    // True when the line is a data line under some separator: then
-    // separator(), index() and names() tell how.
-    bool is_data_line(char* first, char* last, DecimalMark mark) {
-        for (chosen_ = 0; chosen_ < candidates_.size(); ++chosen_) {
-            split(first, last, candidates_[chosen_], fields_);
-            if (place(names_[chosen_], fields_.size())) {
-                continue;
+    void begin_line() {
+        blank_ = true;
+        for (Candidate& candidate : candidates_) {
+            candidate.scanner.start_line();
+            candidate.field = 0;
+            candidate.values = {};
+            candidate.chosen_numbers = true;
+            candidate.all_numbers = true;
+            candidate.size = 0;
+            candidate.cut = false;
+            candidate.overflow = false;
+            // Where each column is, as far as the names found before this line tell.
+            for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+                candidate.index[c] = choices_[c].number ? *choices_[c].number - 1
+                                     : candidate.names && candidate.names->found[c]
+                                         ? *candidate.names->found[c]
+                                         : kUnknown;
             }
-            double value = 0.0;
-            if (std::all_of(index_.begin(), index_.end(), [&](std::size_t i) {
-                    return convert_cell(fields_[i], mark, value) == Cell::number;
-                })) {
-                return true;
+            if (candidate.names) {
+                candidate.line_names.reset();
+            } else {
+                candidate.line_names.emplace();
             }
         }
-        return false;
     }
 
-    // True when the line, under some separator, holds only numbers (two or
-    // more) among which the columns cannot all be placed; `result` then
-    // tells which column and why.
-    bool is_misplaced_data(char* first, char* last, DecimalMark mark, TableOpenResult& result) {
+    // The next piece of the line.
+    void take(const char* first, const char* last) {
+        blank_ = blank_ && std::all_of(first, last, is_blank);
+        for (Candidate& candidate : candidates_) {
+            for (const char* p = first; p != last;) {
+                const FieldScanner::Step step = candidate.scanner.step(p, last);
+                const auto size = static_cast<std::size_t>(step.text_last - step.text_first);
+                const std::size_t kept = std::min(size, kHeaderCellSize - candidate.size);
+                std::memcpy(candidate.text.data() + candidate.size, step.text_first, kept);
+                candidate.size += kept;
+                if (kept < size) {
+                    // Past the bytes looked at, only blanks after the text may follow.
+                    const FieldScanner& scanner = candidate.scanner;
+                    candidate.cut =
+                        candidate.cut || !std::all_of(step.text_first + kept, step.text_last,
+                                                      [&](char c) { return scanner.is_trim(c); });
+                    candidate.overflow = true;
+                }
+                p = step.next;
+                if (step.field_end) {
+                    finish_field(candidate);
+                }
+            }
+        }
+    }
+
+    // At the line's end: what the line is; with misplaced, `result` tells
+    // which column and why.
+    Verdict end_line(TableOpenResult& result) {
+        if (blank_) {
+            return Verdict::blank;
+        }
+        for (Candidate& candidate : candidates_) {
+            // Blanks past the bytes looked at in quotes still open are text.
+            candidate.cut = candidate.cut || (candidate.overflow && candidate.scanner.in_quotes());
+            if (candidate.scanner.end_line()) {
+                finish_field(candidate);
+            }
+        }
         for (chosen_ = 0; chosen_ < candidates_.size(); ++chosen_) {
-            split(first, last, candidates_[chosen_], fields_);
-            double value = 0.0;
-            if (fields_.size() < 2 ||
-                !std::all_of(fields_.begin(), fields_.end(), [&](const Field& f) {
-                    return convert_cell(f, mark, value) == Cell::number;
-                })) {
+            const Candidate& candidate = candidates_[chosen_];
+            if (!place(candidate) && candidate.chosen_numbers) {
+                return Verdict::data;
+            }
+        }
+        for (chosen_ = 0; chosen_ < candidates_.size(); ++chosen_) {
+            const Candidate& candidate = candidates_[chosen_];
+            if (candidate.field < 2 || !candidate.all_numbers) {
                 continue;
             }
-            const std::optional<std::vector<std::string>>& names = names_[chosen_];
-            const std::size_t c = place(names, fields_.size()).value_or(0);
+            const std::size_t c = place(candidate).value_or(0);
+            const std::optional<NamesLine>& names = candidate.names;
             result.column = options_.columns[c];
-            result.data_fields = fields_.size();
-            const bool name_missing =
-                !choices_[c].number && (!names || std::find(names->begin(), names->end(),
-                                                            choices_[c].name) == names->end());
+            result.data_fields = candidate.field;
+            const bool name_missing = !choices_[c].number && (!names || !names->found[c]);
             result.status =
                 name_missing ? TableOpenStatus::unknown_name : TableOpenStatus::past_last_column;
             if (names) {
-                result.names = *names;
+                result.names = names->names;
+                result.names_left_out = names->left_out;
             }
-            return true;
+            return Verdict::misplaced;
         }
-        return false;
-    }
-
-    // Takes the line as the names line of every separator under which it
-    // has enough fields and none was found yet.
-    void take_names(char* first, char* last) {
-        for (std::size_t s = 0; s < candidates_.size(); ++s) {
-            if (names_[s]) {
-                continue;
-            }
-            split(first, last, candidates_[s], fields_);
-            if (fields_.size() >= needed_) {
-                names_[s].emplace();
-                for (const Field& field : fields_) {
-                    names_[s]->push_back(field_text(field));
-                }
+        // Names under every separator with enough fields and none found yet.
+        for (Candidate& candidate : candidates_) {
+            if (!candidate.names && candidate.field >= needed_) {
+                candidate.names = std::move(candidate.line_names);
             }
         }
+        return Verdict::header;
     }
 
-    // After is_data_line: the separator, the columns' field indexes, the names.
-    [[nodiscard]] char separator() const noexcept { return candidates_[chosen_]; }
+    // After a data line: the separator, the columns' field indexes, the row,
+    // the names.
+    [[nodiscard]] char separator() const noexcept { return candidates_[chosen_].separator; }
     [[nodiscard]] const std::array<std::size_t, kTableColumnCount>& index() const noexcept {
-        return index_;
+        return candidates_[chosen_].index;
     }
-    [[nodiscard]] const std::optional<std::vector<std::string>>& names() const noexcept {
-        return names_[chosen_];
+    [[nodiscard]] const std::array<double, kTableColumnCount>& values() const noexcept {
+        return candidates_[chosen_].values;
+    }
+    [[nodiscard]] const std::optional<NamesLine>& names() const noexcept {
+        return candidates_[chosen_].names;
     }
 
 private:
-    // Places each column under the names `found` and a line of `count`
-    // fields; the first column that cannot be placed, if any.
-    std::optional<std::size_t> place(const std::optional<std::vector<std::string>>& found,
-                                     std::size_t count) {
+    // One separator's reading of the header.
+    struct Candidate {
+        explicit Candidate(char separator_char) : separator(separator_char), scanner(separator) {}
+
+        char separator;
+        FieldScanner scanner;
+        std::optional<NamesLine> names;  // the names line found so far
+        // The line being read: where each column is (kUnknown: a name not
+        // found), the chosen fields' numbers, whether all the chosen ones
+        // and all of them hold numbers, the fields read.
+        std::array<std::size_t, kTableColumnCount> index{};
+        std::array<double, kTableColumnCount> values{};
+        bool chosen_numbers = true;
+        bool all_numbers = true;
+        std::size_t field = 0;
+        // The field being read: its first kHeaderCellSize bytes; whether
+        // bytes followed them, and whether any of those is more than blanks
+        // around the field.
+        std::array<char, kHeaderCellSize> text{};
+        std::size_t size = 0;
+        bool overflow = false;
+        bool cut = false;
+        std::optional<NamesLine> line_names;  // the line's fields, while no names line is found
+    };
+
+    void finish_field(Candidate& candidate) {
+        char* const first = candidate.text.data();
+        char* const last = first + candidate.size;
+        double value = 0.0;
+        Field field{};
+        const Cell cell =
+            candidate.cut ? Cell::text
+                          : convert_text(first, last, candidate.separator,
+                                         candidate.separator == ',' ? DecimalMark::point : mark_,
+                                         value, field);
+        candidate.all_numbers = candidate.all_numbers && cell == Cell::number;
         for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-            if (choices_[c].number) {
-                index_[c] = *choices_[c].number - 1;
-            } else {
-                if (!found) {
-                    return c;
-                }
-                const auto at = std::find(found->begin(), found->end(), choices_[c].name);
-                if (at == found->end()) {
-                    return c;
-                }
-                index_[c] = static_cast<std::size_t>(at - found->begin());
+            if (candidate.index[c] == candidate.field) {
+                candidate.values[c] = value;
+                candidate.chosen_numbers = candidate.chosen_numbers && cell == Cell::number;
             }
-            if (index_[c] >= count) {
+        }
+        if (candidate.line_names) {
+            NamesLine& line = *candidate.line_names;
+            std::string name = field_text(read_field(first, last, candidate.separator));
+            if (candidate.cut) {
+                name += "...";
+            }
+            for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+                if (!candidate.cut && !choices_[c].number && !line.found[c] &&
+                    name == choices_[c].name) {
+                    line.found[c] = candidate.field;
+                }
+            }
+            const std::size_t size = name.size() + kNameOverhead;
+            if (line.left_out == 0 && size <= kNamesSize - line.size) {
+                line.size += size;
+                line.names.push_back(std::move(name));
+            } else {
+                ++line.left_out;
+            }
+        }
+        ++candidate.field;
+        candidate.size = 0;
+        candidate.overflow = false;
+        candidate.cut = false;
+    }
+
+    // The first column that cannot be placed on the line just read, if any.
+    [[nodiscard]] static std::optional<std::size_t> place(const Candidate& candidate) {
+        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+            if (candidate.index[c] >= candidate.field) {
                 return c;
             }
         }
@@ -437,13 +698,12 @@ private:
     }
 
     const TableOptions& options_;
+    DecimalMark mark_;
     std::array<ColumnChoice, kTableColumnCount> choices_;
     std::size_t needed_ = 0;
-    std::vector<char> candidates_;
-    std::vector<std::optional<std::vector<std::string>>> names_;
-    std::vector<Field> fields_;
-    std::array<std::size_t, kTableColumnCount> index_{};
+    std::vector<Candidate> candidates_;
     std::size_t chosen_ = 0;
+    bool blank_ = true;
 };
 
 }  // namespace
@@ -456,10 +716,13 @@ void TableReader::attach(std::FILE* file, std::span<char> buffer,
     pos_ = 0;
     end_ = 0;
     searched_ = 0;
+    kept_ = 0;
     line_first_ = buffer_;
     line_last_ = buffer_;
     line_number_ = 0;
     pending_ = false;
+    row_ahead_ = false;
+    cr_pending_ = false;
     at_eof_ = file == nullptr;
     failed_ = false;
     ended_ = true;
@@ -479,7 +742,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
                                   const TableOptions& options) {
     attach(file, buffer, options);
     TableOpenResult result;
-    HeaderSearch search(options);
+    HeaderSearch search(options, mark_);
     if (const std::optional<std::size_t> zero = search.zero_column()) {
         result.status = TableOpenStatus::zero_column;
         result.column = options.columns[*zero];
@@ -489,45 +752,79 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     skip_byte_order_mark();
     for (;;) {
         const LineStatus status = next_line();
-        if (status != LineStatus::line) {
+        search.begin_line();
+        if (status == LineStatus::line) {
+            search.take(line_first_, line_last_);
+        } else if (status == LineStatus::too_long) {
+            ++line_number_;
+            for (;;) {
+                const Piece piece = next_piece();
+                if (piece.status != Piece::Status::text) {  // nothing is kept: a read error
+                    --line_number_;                         // the line could not be had
+                    end_reading(LineStatus::read_error);
+                    return result;
+                }
+                search.take(piece.first, piece.last);
+                if (piece.line_end) {
+                    break;
+                }
+            }
+        } else {
             end_reading(status);
             return result;
         }
-        if (search.is_data_line(line_first_, line_last_, mark_)) {
-            start_data(search.separator(), search.index());
-            result.delimiter = delimiter_of(separator_);
-            result.field_index = search.index();
-            result.first_data_line = line_number_;
-            if (search.names()) {
-                result.names = *search.names();
-            }
-            return result;
+        switch (search.end_line(result)) {
+            case HeaderSearch::Verdict::data:
+                start_data(search.separator(), search.index(), search.values());
+                result.delimiter = delimiter_of(separator_);
+                result.field_index = search.index();
+                result.first_data_line = line_number_;
+                if (search.names()) {
+                    result.names = search.names()->names;
+                    result.names_left_out = search.names()->left_out;
+                }
+                return result;
+            case HeaderSearch::Verdict::misplaced:
+                ended_ = true;
+                return result;
+            case HeaderSearch::Verdict::blank:
+            case HeaderSearch::Verdict::header:
+                break;
         }
-        if (search.is_misplaced_data(line_first_, line_last_, mark_, result)) {
-            ended_ = true;
-            return result;
-        }
-        search.take_names(line_first_, line_last_);
     }
 }
 
 void TableReader::start_data(char separator,
-                             const std::array<std::size_t, kTableColumnCount>& index) {
+                             const std::array<std::size_t, kTableColumnCount>& index,
+                             const RowValues& first) {
     separator_ = separator;
+    if (separator == ',') {
+        mark_ = DecimalMark::point;  // a comma that separates fields is no decimal mark
+    }
     const std::size_t last_index = *std::max_element(index.begin(), index.end());
     roles_.assign(last_index + 1, 0);
     for (std::size_t c = 0; c < kTableColumnCount; ++c) {
         roles_[index[c]] = static_cast<unsigned char>(roles_[index[c]] | (1u << c));
     }
-    pending_ = true;  // the data line is read again as the first row
+    // The data line is the first row.
+    ahead_ = SampleRow{first[0], first[1], first[2], first[3]};
+    row_ahead_ = true;
 }
 
 void TableReader::end_reading(LineStatus status) noexcept {
     ended_ = true;
-    stop_at(status == LineStatus::end        ? TableStopReason::end_of_data
-            : status == LineStatus::too_long ? TableStopReason::line_too_long
-                                             : TableStopReason::read_error,
+    stop_at(status == LineStatus::end ? TableStopReason::end_of_data : TableStopReason::read_error,
             0, {});
+}
+
+void TableReader::read_more() noexcept {
+    const std::size_t wanted = capacity_ - end_;
+    const std::size_t got = std::fread(buffer_ + end_, 1, wanted, file_);
+    end_ += got;
+    if (got < wanted) {
+        failed_ = std::ferror(file_) != 0;
+        at_eof_ = true;
+    }
 }
 
 bool TableReader::fill() noexcept {
@@ -543,13 +840,7 @@ bool TableReader::fill() noexcept {
     if (end_ == capacity_) {
         return false;
     }
-    const std::size_t wanted = capacity_ - end_;
-    const std::size_t got = std::fread(buffer_ + end_, 1, wanted, file_);
-    end_ += got;
-    if (got < wanted) {
-        failed_ = std::ferror(file_) != 0;
-        at_eof_ = true;
-    }
+    read_more();
     return true;
 }
 
@@ -596,6 +887,195 @@ TableReader::LineStatus TableReader::next_line() noexcept {
     }
 }
 
+TableReader::Piece TableReader::next_piece() noexcept {
+    Piece piece;
+    for (;;) {
+        if (pos_ == end_) {
+            if (at_eof_) {
+                // The line ends with the file; a carriage return held back was its line end.
+                cr_pending_ = false;
+                searched_ = pos_;
+                piece.status = failed_ ? Piece::Status::read_error : Piece::Status::text;
+                piece.first = piece.last = buffer_ + end_;
+                piece.line_end = true;
+                return piece;
+            }
+            // All that was read is used: read on after the bytes kept.
+            pos_ = end_ = kept_;
+            if (cr_pending_ && kept_ + 1 < capacity_) {
+                buffer_[end_++] = '\r';  // read again, with what follows it
+                cr_pending_ = false;
+            } else if (cr_pending_) {
+                // No room for the carriage return and a byte after it: it ends
+                // the line when a line feed follows, else it makes the cell kept
+                // longer than the buffer.
+                cr_pending_ = false;
+                char next = '\0';
+                if (std::fread(&next, 1, 1, file_) == 0) {
+                    failed_ = std::ferror(file_) != 0;
+                    at_eof_ = true;
+                    continue;
+                }
+                if (next != '\n') {
+                    piece.status = Piece::Status::too_long;
+                    return piece;
+                }
+                searched_ = pos_;
+                piece.first = piece.last = buffer_ + end_;
+                piece.line_end = true;
+                return piece;
+            }
+            if (end_ == capacity_) {
+                piece.status = Piece::Status::full;
+                return piece;
+            }
+            read_more();
+            continue;
+        }
+        char* const from = buffer_ + pos_;
+        auto* line_feed = static_cast<char*>(std::memchr(from, '\n', end_ - pos_));
+        char* last = line_feed == nullptr ? buffer_ + end_ : line_feed;
+        pos_ = searched_ =
+            line_feed == nullptr ? end_ : static_cast<std::size_t>(line_feed + 1 - buffer_);
+        if (last != from && last[-1] == '\r') {
+            // Before a line feed or at the file's end, the line's end; else
+            // held back until the next byte tells.
+            --last;
+            cr_pending_ = line_feed == nullptr && !at_eof_;
+        }
+        piece.first = from;
+        piece.last = last;
+        piece.line_end = line_feed != nullptr;
+        if (piece.first != piece.last || piece.line_end) {
+            return piece;
+        }
+    }
+}
+
+bool TableReader::take_cell(std::size_t index, RowValues& values) noexcept {
+    const unsigned roles = roles_[index];
+    if (roles == 0) {
+        return true;
+    }
+    const std::size_t size = kept_;
+    kept_ = 0;
+    if (size >= capacity_) {
+        stop_at(TableStopReason::cell_too_long, index + 1, {});
+        return false;
+    }
+    double value = 0.0;
+    Field field{};
+    const Cell cell = convert_text(buffer_, buffer_ + size, separator_, mark_, value, field);
+    if (cell != Cell::number) {
+        stop_at(cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
+                index + 1,
+                std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
+        return false;
+    }
+    for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+        if ((roles >> c) & 1u) {
+            values[c] = value;
+        }
+    }
+    return true;
+}
+
+TableReader::LongLine TableReader::read_long_line(RowValues& values) noexcept {
+    ++line_number_;
+    FieldScanner scanner(separator_);
+    const std::size_t count = roles_.size();
+    std::size_t index = 0;  // the field being read
+    bool blank = true;      // blanks only so far
+    bool failed = false;    // stop_ tells why the line is no row; the rest of it is skipped
+    // The chosen cell being kept filled the buffer with blanks at its end:
+    // they are dropped, and only more blanks may follow.
+    bool trimmed = false;
+    const auto fail_too_long = [&] {
+        stop_at(TableStopReason::cell_too_long, index + 1, {});
+        failed = true;
+    };
+    // Drops the blanks at the end of the cell kept, outside quotes; false
+    // when there are none.
+    const auto drop_blanks = [&] {
+        std::size_t size = kept_;
+        while (scanner.in_plain_text() && size > 0 && scanner.is_trim(buffer_[size - 1])) {
+            --size;
+        }
+        const bool dropped = size < kept_;
+        kept_ = size;
+        return dropped;
+    };
+    kept_ = 0;
+    for (;;) {
+        const Piece piece = next_piece();
+        if (piece.status == Piece::Status::read_error) {
+            kept_ = 0;
+            --line_number_;  // the line could not be had
+            end_reading(LineStatus::read_error);
+            return LongLine::stop;
+        }
+        if (piece.status != Piece::Status::text) {  // the chosen cell kept fills the buffer
+            if (!failed && piece.status == Piece::Status::full && drop_blanks()) {
+                trimmed = true;
+                continue;
+            }
+            if (!failed) {
+                fail_too_long();
+            }
+            kept_ = 0;
+            continue;
+        }
+        blank = blank && std::all_of(piece.first, piece.last, is_blank);
+        for (const char* p = piece.first; !failed && index < count && p != piece.last;) {
+            const FieldScanner::Step step = scanner.step(p, piece.last);
+            if (roles_[index] != 0 && !trimmed) {  // the text moves down to the kept bytes
+                const auto size = static_cast<std::size_t>(step.text_last - step.text_first);
+                std::memmove(buffer_ + kept_, step.text_first, size);
+                kept_ += size;
+            } else if (roles_[index] != 0 &&
+                       !std::all_of(step.text_first, step.text_last,
+                                    [&](char c) { return scanner.is_trim(c); })) {
+                kept_ = 0;
+                fail_too_long();
+                break;
+            }
+            p = step.next;
+            if (step.field_end) {
+                trimmed = false;
+                failed = !take_cell(index++, values);
+            }
+        }
+        if (!piece.line_end) {
+            continue;
+        }
+        if (!failed && index < count && scanner.end_line()) {
+            if (kept_ >= capacity_) {  // the file's end came right after the buffer filled
+                drop_blanks();
+            }
+            failed = !take_cell(index++, values);
+        }
+        kept_ = 0;
+        if (blank) {
+            stop_ = TableStop{};  // a cell of it may have been found empty
+            return LongLine::blank;
+        }
+        if (!failed && index < count) {
+            std::size_t missing = index;
+            while (roles_[missing] == 0) {
+                ++missing;
+            }
+            stop_at(TableStopReason::too_few_fields, missing + 1, {});
+            stop_.fields = index;
+            failed = true;
+        }
+        if (failed) {
+            ended_ = true;
+            return LongLine::stop;
+        }
+        return LongLine::row;
+    }
+}
+
 void TableReader::stop_at(TableStopReason reason, std::size_t column,
                           std::string_view found) noexcept {
     stop_ = TableStop{};
@@ -604,9 +1084,11 @@ void TableReader::stop_at(TableStopReason reason, std::size_t column,
     switch (reason) {
         case TableStopReason::end_of_data:
             return;
-        case TableStopReason::line_too_long:
         case TableStopReason::read_error:
             stop_.line = line_number_ + 1;  // the line that could not be had
+            return;
+        case TableStopReason::cell_too_long:
+            stop_.line = line_number_;
             stop_.buffer_size = capacity_;
             return;
         default:
@@ -632,12 +1114,29 @@ bool TableReader::read_row(SampleRow& row) noexcept {
     if (ended_) {
         return false;
     }
-    const LineStatus status = next_line();
+    if (row_ahead_) {
+        row_ahead_ = false;
+        row = ahead_;
+        return true;
+    }
+    std::array<double, kTableColumnCount> values{};
+    LineStatus status = next_line();
+    while (status == LineStatus::too_long) {
+        switch (read_long_line(values)) {
+            case LongLine::row:
+                row = SampleRow{values[0], values[1], values[2], values[3]};
+                return true;
+            case LongLine::stop:
+                return false;
+            case LongLine::blank:
+                status = next_line();
+                break;
+        }
+    }
     if (status != LineStatus::line) {
         end_reading(status);
         return false;
     }
-    std::array<double, kTableColumnCount> values{};
     FieldCursor cursor(line_first_, line_last_, separator_, mark_);
     Field field{};
     const std::size_t count = roles_.size();
@@ -682,7 +1181,25 @@ bool TableReader::has_text_left() noexcept {
     if (ended_) {
         return stop_.reason != TableStopReason::end_of_data;
     }
-    const LineStatus status = next_line();
+    if (pending_ || row_ahead_) {
+        return true;
+    }
+    LineStatus status = next_line();
+    while (status == LineStatus::too_long) {
+        // A long line cannot be read again: its row is read now, for the next read.
+        RowValues values{};
+        switch (read_long_line(values)) {
+            case LongLine::row:
+                ahead_ = SampleRow{values[0], values[1], values[2], values[3]};
+                row_ahead_ = true;
+                return true;
+            case LongLine::stop:
+                return true;
+            case LongLine::blank:
+                status = next_line();
+                break;
+        }
+    }
     if (status == LineStatus::line) {
         pending_ = true;
         return true;
@@ -700,12 +1217,15 @@ std::string column_words(const std::string& given) {
     return "column \"" + escape_text(choice.name) + "\"";
 }
 
-std::string name_list(const std::vector<std::string>& names) {
+std::string name_list(const TableOpenResult& result) {
     std::string list;
-    for (const std::string& name : names) {
+    for (const std::string& name : result.names) {
         list += list.empty() ? "\"" : ", \"";
         list += escape_text(name);
         list += '"';
+    }
+    if (result.names_left_out > 0) {
+        list += " and " + std::to_string(result.names_left_out) + " more";
     }
     return list;
 }
@@ -726,7 +1246,7 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
                        ", which has no line of column names";
             }
             return column + " is not in the header of " + file +
-                   "; its columns are: " + name_list(result.names);
+                   "; its columns are: " + name_list(result);
         case TableOpenStatus::past_last_column:
             break;
     }
@@ -734,7 +1254,7 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
                        std::to_string(result.data_fields) +
                        (result.data_fields == 1 ? " column" : " columns");
     if (!result.names.empty()) {
-        text += ": " + name_list(result.names);
+        text += ": " + name_list(result);
     }
     return text;
 }
@@ -771,9 +1291,10 @@ UnusedInput TableReader::unused_input(const LoopStop& stop) noexcept {
                           static_cast<unsigned long long>(stop_.fields),
                           stop_.fields == 1 ? "column" : "columns", column);
             break;
-        case TableStopReason::line_too_long:
-            std::snprintf(text, size, "the line is longer than the %llu bytes read at a time",
-                          static_cast<unsigned long long>(stop_.buffer_size));
+        case TableStopReason::cell_too_long:
+            std::snprintf(text, size,
+                          "column %llu holds a cell too long for the %llu bytes read at a time",
+                          column, static_cast<unsigned long long>(stop_.buffer_size));
             break;
         case TableStopReason::read_error:
             set_reason(unused, "the file could not be read to its end");

@@ -27,7 +27,8 @@
 // The separator is forced by the options, or found from the first data line:
 // tab, semicolon, comma, blanks, the first under which that line is a data
 // line. With a decimal comma, "1,5" is 1.5 (and "1.5" still is) and comma is
-// never the separator. Blanks inside the quotes of a number are no part of it.
+// never found as the separator; forced, it reads numbers with a point only.
+// Blanks inside the quotes of a number are no part of it.
 //
 // A column is a 1-based number (only digits) or a name: the exact text of a
 // field of the names line, the first header line with at least as many fields
@@ -36,11 +37,39 @@
 // is taken as data: when the chosen columns cannot be found in it, the
 // opening fails with what the header offers.
 //
-// Reading goes through one caller's buffer, which must hold the longest line
-// (a line of buffer-size bytes or more, its line feed not counted, ends the
-// reading); only opening allocates, for the names, and memory stays the same
-// whatever the size of the file. No column besides the chosen ones is ever
-// converted.
+// Reading goes through one caller's buffer (kTableBufferSize bytes in the
+// program, kTableBufferMinimum at least), and memory stays the same whatever
+// the size of the file and the length of its lines. A line that fits in the
+// buffer (its line feed aside) is read whole; a longer one is read in pieces,
+// each field cut off as it passes, a double quote's separators left alone
+// across pieces as within one. Of a data line, only the chosen cells are
+// kept, one at a time; the fields before the last chosen one are counted and
+// dropped, whatever their length, and the rest of the line is skipped to its
+// line feed. The rows are those a buffer of any size would give; only a
+// chosen cell of buffer-size bytes or more, the blanks around it not counted
+// (inside quotes every byte counts), ends the reading (with 64 KiB):
+//
+//   a data line of 10,000 columns, some 100 KiB
+//       columns 1,5000,9999,10000 -> a row of those four
+//   "0,1,2,3,\"<10 MB of notes>\"\n"   columns 1,2,3,4 -> row (0, 1, 2, 3)
+//   "0,\"<10 MB of notes>\",1,2,3\n"   columns 1,3,4,5 -> row (0, 1, 2, 3)
+//   "0,1,2,<70,000 digits>\n"
+//       columns 1,2,3,4 -> stop at line 1, column 4: the cell is too long
+//       for the buffer
+//
+// Header lines are read in pieces too, whatever their length: a comment of
+// 10 MB, a names line of 10,000 columns or one holding a 10 MB quoted cell
+// are read like short ones. Each field of a header line is looked at through
+// its first kHeaderCellSize (256) bytes, counted as for a chosen cell: a
+// field longer than that is no number and no column's name, and is kept as a
+// name cut there, "..." after it. A column asked for by name is found among
+// all the fields of the names line, the 9,999th of 10,000 as the first; the
+// names kept for the result and the messages are the first ones of the line
+// that fit in kNamesSize (1 MiB), each taking its bytes and 32 more (some
+// 20,000 names of 20 bytes), for each separator tried.
+//
+// Only opening allocates, for the names. No column besides the chosen ones is
+// ever converted.
 #pragma once
 
 #include <array>
@@ -56,8 +85,14 @@
 
 namespace tervalin {
 
-// Bytes of the buffer the program reads a table through: its longest line.
+// Bytes of the buffer the program reads a table through: its longest chosen cell.
 inline constexpr std::size_t kTableBufferSize = 64 * 1024;
+// The smallest buffer a table can be read through.
+inline constexpr std::size_t kTableBufferMinimum = 3;
+// Bytes of a header line's field that are looked at.
+inline constexpr std::size_t kHeaderCellSize = 256;
+// Bytes the names kept from a names line may take, a name its bytes and 32 more.
+inline constexpr std::size_t kNamesSize = 1024 * 1024;
 // Time, X axis, 45 degree, Y axis.
 inline constexpr std::size_t kTableColumnCount = 4;
 
@@ -81,8 +116,10 @@ struct TableOpenResult {
     TableOpenStatus status = TableOpenStatus::ok;
     // With an error: the column asked for, as given.
     std::string column;
-    // The names line's fields (none when the header has no names line).
+    // The names line's fields (none when the header has no names line), as
+    // far as they fit in kNamesSize, and how many more it has.
     std::vector<std::string> names;
+    std::size_t names_left_out = 0;
     // With past_last_column: the fields of the data line.
     std::size_t data_fields = 0;
     // With ok and a data line: the separator found or forced, the 0-based
@@ -98,7 +135,7 @@ enum class TableStopReason {
     not_a_number,    // a chosen column holds text that is not a number
     empty_cell,      // a chosen column is empty
     too_few_fields,  // the line ends before a chosen column
-    line_too_long,   // a line does not fit in the buffer
+    cell_too_long,   // a chosen cell does not fit in the buffer
     read_error,      // the system reported an error reading the file
 };
 
@@ -109,7 +146,7 @@ struct TableStop {
     std::size_t line = 0;         // 1-based; 0 with end_of_data
     std::size_t column = 0;       // 1-based field number; 0 when no column is at fault
     std::size_t fields = 0;       // with too_few_fields: the fields the line has
-    std::size_t buffer_size = 0;  // with line_too_long: the buffer's size
+    std::size_t buffer_size = 0;  // with cell_too_long: the buffer's size
     // With not_a_number: the start of the field, NUL-terminated; bytes that
     // are not printable UTF-8 are escaped ("\xE0"), and a cut ends in "...".
     std::array<char, kExcerptSize> found{};
@@ -128,7 +165,8 @@ public:
 
     // Once the loop has ended, the data line that became no row, told by line:
     //   "column 3 holds "abc", not a number", "column 3 holds an empty cell,
-    //   not a number", "the line has 2 columns, too few for column 4", "the
+    //   not a number", "the line has 2 columns, too few for column 4", "column
+    //   5 holds a cell too long for the 65536 bytes read at a time", "the
     //   limit of 1000 rows was reached"
     [[nodiscard]] UnusedInput unused_input(const LoopStop& stop) noexcept override;
 
@@ -136,23 +174,56 @@ public:
     [[nodiscard]] const TableStop& stop() const noexcept { return stop_; }
 
     // True when a line that is not blank (or an unreadable part) is ahead;
-    // for a reading stopped by a row limit. Moves past blank lines.
+    // for a reading stopped by a row limit. Moves past blank lines; a line
+    // longer than the buffer is read then, its row kept for the next read.
     [[nodiscard]] bool has_text_left() noexcept;
-    // The 1-based number of the line the next read starts at.
+    // The 1-based number of the line the reading goes on at: the line
+    // has_text_left looked at, or the one after the last line read; once the
+    // reading has stopped at a line, that line.
     [[nodiscard]] std::size_t next_line_number() const noexcept {
-        return pending_ ? line_number_ : line_number_ + 1;
+        if (ended_ && stop_.line != 0) {
+            return stop_.line;
+        }
+        return pending_ || row_ahead_ ? line_number_ : line_number_ + 1;
     }
 
 private:
     enum class LineStatus { line, end, too_long, read_error };
+    // Text of a line read in pieces, [first, last), and whether the line ends
+    // after it; or why no more of it could be had: a read error, the bytes
+    // kept filling the buffer, those bytes and text after them that is no
+    // line end not fitting in it.
+    struct Piece {
+        enum class Status { text, read_error, full, too_long };
+        Status status = Status::text;
+        const char* first = nullptr;
+        const char* last = nullptr;
+        bool line_end = false;
+    };
+    enum class LongLine { row, blank, stop };
+    using RowValues = std::array<double, kTableColumnCount>;
+
     void attach(std::FILE* file, std::span<char> buffer, const TableOptions& options) noexcept;
     void skip_byte_order_mark() noexcept;
-    // Reads rows from the data line just found on, its fields cut at `separator`.
-    void start_data(char separator, const std::array<std::size_t, kTableColumnCount>& index);
+    // Reads rows from the data line just found on, its fields cut at
+    // `separator`; that line's row, `first`, is the first one.
+    void start_data(char separator, const std::array<std::size_t, kTableColumnCount>& index,
+                    const RowValues& first);
     [[nodiscard]] LineStatus next_line() noexcept;
     [[nodiscard]] bool fill() noexcept;
+    // Reads into the buffer after end_, as far as it holds.
+    void read_more() noexcept;
+    // After next_line has found a line too long for the buffer, which the
+    // buffer holds the start of: the line in pieces, the first kept_ bytes of
+    // the buffer kept in place.
+    [[nodiscard]] Piece next_piece() noexcept;
+    // Reads the line too long for the buffer as a data line.
+    [[nodiscard]] LongLine read_long_line(RowValues& values) noexcept;
+    // The chosen cell kept at the buffer's start, field `index` of its line,
+    // into `values`; false, with the stop set, when it is no number.
+    [[nodiscard]] bool take_cell(std::size_t index, RowValues& values) noexcept;
     // Ends the reading at a line that could not be had: the file's end, a
-    // line too long for the buffer, a read error.
+    // read error.
     void end_reading(LineStatus status) noexcept;
     void stop_at(TableStopReason reason, std::size_t column, std::string_view found) noexcept;
 
@@ -162,13 +233,17 @@ private:
     std::size_t pos_ = 0;         // start of the unread text
     std::size_t end_ = 0;         // end of the text in the buffer
     std::size_t searched_ = 0;    // text from pos_ to here holds no line feed
+    std::size_t kept_ = 0;        // a chosen cell of a long line, at the buffer's start
     char* line_first_ = nullptr;  // the current line, its line end dropped
     char* line_last_ = nullptr;
     std::size_t line_number_ = 0;
-    bool pending_ = false;  // the current line is to be read again
+    bool pending_ = false;     // the current line is to be read again
+    bool row_ahead_ = false;   // ahead_ is the next row, from the current line
+    bool cr_pending_ = false;  // a carriage return was held back at the end of a piece
     bool at_eof_ = true;
     bool failed_ = false;
     bool ended_ = true;
+    SampleRow ahead_;
 
     char separator_ = ',';  // '\0' for runs of blanks
     DecimalMark mark_ = DecimalMark::point;

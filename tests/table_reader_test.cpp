@@ -38,9 +38,10 @@ struct TableReading {
     std::string note;  // the unused-data note for "t.csv", without "tervalin: " and line end
 };
 
-// The note the program prints for what `reader` left unused, after `rows` rows.
-std::string unused_note(TableReader& reader, std::size_t rows) {
-    const UnusedInput unused = reader.unused_input({false, static_cast<std::int64_t>(rows)});
+// The note the program prints for what `reader` left unused, after `rows`
+// rows, the last of them at the row limit or not.
+std::string unused_note(TableReader& reader, std::size_t rows, bool row_limit = false) {
+    const UnusedInput unused = reader.unused_input({row_limit, static_cast<std::int64_t>(rows)});
     if (!unused.any()) {
         return "";
     }
@@ -412,19 +413,478 @@ TEST(TableReader, AnEmptyFileOrOneWithoutDataGivesNoRowAndNoError) {
     }
 }
 
-TEST(TableReader, ALineLongerThanTheBufferEndsTheReadingWithItsNumber) {
+TEST(TableReader, ALineLongerThanTheBufferIsReadInPieces) {
     const std::string text = "t,x,d,y\n0,1,2,3\n1,2,3,4," + std::string(40, '9') + "\n2,3,4,5\n";
     const TableReading r = read_table(text, {}, 32);
-    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);
-    EXPECT_EQ(r.stop.reason, TableStopReason::line_too_long);
-    EXPECT_EQ(r.stop.line, 3u);
-    EXPECT_EQ(r.note,
-              "data from line 3 of t.csv was not used: the line is longer than the 32 bytes read "
-              "at a time");
-    // 31 bytes and the line feed fit; 32 bytes do not.
-    EXPECT_EQ(read_table(std::string(25, '0') + ",1,2,3\n4,5,6,7", {}, 32).rows.size(), 2u);
-    EXPECT_EQ(read_table(std::string(26, '0') + ",1,2,3\n4,5,6,7", {}, 32).stop.reason,
-              TableStopReason::line_too_long);
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}})) << show(r.rows);
+    EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data);
+    EXPECT_EQ(r.note, "");
+    // 31 bytes and the line feed fit and are read whole, 32 bytes and more
+    // are read in pieces: the same rows.
+    for (const std::size_t zeros : {25u, 26u, 27u}) {
+        const TableReading edge = read_table(std::string(zeros, '0') + ",1,2,3\n4,5,6,7", {}, 32);
+        EXPECT_TRUE(same_rows(edge.rows, {{0, 1, 2, 3}, {4, 5, 6, 7}})) << zeros;
+        EXPECT_EQ(edge.stop.reason, TableStopReason::end_of_data) << zeros;
+    }
+}
+
+struct CellLimitCase {
+    const char* what;
+    std::string text;  // read through a buffer of 32 bytes, columns 1,2,3,4
+    std::vector<SampleRow> rows;
+    std::size_t stop_line;  // 0: read to the end
+};
+
+// 31 bytes of a chosen cell fit in a buffer of 32, whatever comes around
+// them; 32 do not. Blanks before the cell are not counted.
+TEST(TableReader, AChosenCellOfTheBufferSizeEndsTheReading) {
+    const std::string digits31 = std::string(30, '0') + "7";  // 7
+    const std::string digits32 = std::string(31, '0') + "7";
+    const std::string tail = "," + std::string(40, 'n');  // a long unchosen cell after
+    const CellLimitCase cases[] = {
+        {"31 bytes, a separator after", "0,1,2," + digits31 + tail + "\n", {{0, 1, 2, 7}}, 0},
+        {"31 bytes, the line feed after",
+         "0,1,2" + std::string(30, ' ') + "," + digits31 + "\n",
+         {{0, 1, 2, 7}},
+         0},
+        {"31 bytes, CRLF after",
+         "0,1,2" + std::string(30, ' ') + "," + digits31 + "\r\n1,2,3,4\n",
+         {{0, 1, 2, 7}, {1, 2, 3, 4}},
+         0},
+        {"31 bytes, the file's end after",
+         "0,1,2" + std::string(30, ' ') + "," + digits31,
+         {{0, 1, 2, 7}},
+         0},
+        {"31 bytes, a last carriage return after",
+         "0,1,2" + std::string(30, ' ') + "," + digits31 + "\r",
+         {{0, 1, 2, 7}},
+         0},
+        {"31 bytes after 40 blanks",
+         "0,1,2," + std::string(40, ' ') + digits31 + "\n",
+         {{0, 1, 2, 7}},
+         0},
+        {"31 bytes in quotes",
+         "0,1,2,\"" + std::string(29, '0') + "7\"" + tail + "\n",
+         {{0, 1, 2, 7}},
+         0},
+        {"32 bytes", "9,9,9,9\n0,1,2," + digits32 + tail + "\n", {{9, 9, 9, 9}}, 2},
+        {"32 bytes, the file's end after",
+         "9,9,9,9\n0,1,2" + std::string(30, ' ') + "," + digits32,
+         {{9, 9, 9, 9}},
+         2},
+        {"31 bytes and a carriage return that is text",
+         "9,9,9,9\n0,1,2" + std::string(30, ' ') + "," + digits31 + "\r5\n",
+         {{9, 9, 9, 9}},
+         2},
+        {"a long cell in the first column",
+         "9,9,9,9\n" + std::string(40, '1') + ",2,3,4\n",
+         {{9, 9, 9, 9}},
+         2},
+    };
+    for (const CellLimitCase& c : cases) {
+        const TableReading r = read_table(c.text, {}, 32);
+        EXPECT_TRUE(same_rows(r.rows, c.rows)) << c.what << "\n" << show(r.rows);
+        if (c.stop_line == 0) {
+            EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r.stop.reason, TableStopReason::cell_too_long) << c.what;
+        EXPECT_EQ(r.stop.line, c.stop_line) << c.what;
+        const std::size_t column = c.text.find(std::string(40, '1')) == std::string::npos ? 4 : 1;
+        EXPECT_EQ(r.stop.column, column) << c.what;
+        EXPECT_EQ(r.note, "data from line 2 of t.csv was not used: column " +
+                              std::to_string(column) +
+                              " holds a cell too long for the 32 bytes read at a time")
+            << c.what;
+    }
+}
+
+// ------------------------------------------------------------ long lines
+
+// An export of `columns` columns: "Time [s]", then "Gauge 00002 [um/m]" and
+// on; in data row r (from 0), field j (from 1) holds r * 100000 + j + 0.25.
+std::string wide_export(std::size_t columns, std::size_t rows, const std::string& line_end) {
+    std::string text = "Time [s]";
+    char cell[32];
+    for (std::size_t j = 2; j <= columns; ++j) {
+        std::snprintf(cell, sizeof cell, ",Gauge %05zu [um/m]", j);
+        text += cell;
+    }
+    text += line_end;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t j = 1; j <= columns; ++j) {
+            std::snprintf(cell, sizeof cell, "%s%zu.25", j == 1 ? "" : ",", r * 100000 + j);
+            text += cell;
+        }
+        text += line_end;
+    }
+    return text;
+}
+
+double wide_value(std::size_t row, std::size_t field) {
+    return static_cast<double>(row * 100000 + field) + 0.25;
+}
+
+struct WideCase {
+    const char* what;
+    TableOptions options;
+    std::array<std::size_t, 4> fields;  // 1-based: time, x, d, y
+    const char* line_end;
+};
+
+TEST(TableReader, TenThousandColumnsReadByNumberOrName) {
+    const std::string gauge2 = "Gauge 00002 [um/m]";
+    const WideCase cases[] = {
+        {"the first columns", columns("1", "2", "3", "4"), {1, 2, 3, 4}, "\n"},
+        {"the middle", columns("1", "5000", "5001", "4999"), {1, 5000, 5001, 4999}, "\n"},
+        {"the last ones",
+         columns("9997", "10000", "9999", "9998"),
+         {9997, 10000, 9999, 9998},
+         "\n"},
+        {"the last ones, CRLF",
+         columns("10000", "9998", "9999", "10000"),
+         {10000, 9998, 9999, 10000},
+         "\r\n"},
+        {"by name, first and last",
+         columns("Time [s]", gauge2, "Gauge 09999 [um/m]", "Gauge 10000 [um/m]"),
+         {1, 2, 9999, 10000},
+         "\r\n"},
+        {"by name, the middle",
+         columns("Time [s]", "Gauge 05000 [um/m]", "Gauge 00045 [um/m]", "Gauge 07500 [um/m]"),
+         {1, 5000, 45, 7500},
+         "\n"},
+    };
+    constexpr std::size_t kRows = 5;
+    for (const char* line_end : {"\n", "\r\n"}) {
+        const std::string text = wide_export(10000, kRows, line_end);
+        ASSERT_GT(text.find('\n'), 2 * kTableBufferSize);  // the names line
+        ASSERT_GT(text.find('\n', text.find('\n') + 1) - text.find('\n'), kTableBufferSize);
+        const ScratchFile file(text);
+        for (const WideCase& c : cases) {
+            if (std::string(c.line_end) != line_end) {
+                continue;
+            }
+            const TableReading r = read_table_file(file.name(), c.options);
+            EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what;
+            EXPECT_EQ(r.open.first_data_line, 2u) << c.what;
+            ASSERT_EQ(r.open.names.size(), 10000u) << c.what;
+            EXPECT_EQ(r.open.names[9998], "Gauge 09999 [um/m]") << c.what;
+            std::vector<SampleRow> expected;
+            for (std::size_t row = 0; row < kRows; ++row) {
+                expected.push_back({wide_value(row, c.fields[0]), wide_value(row, c.fields[1]),
+                                    wide_value(row, c.fields[2]), wide_value(row, c.fields[3])});
+            }
+            EXPECT_TRUE(same_rows(r.rows, expected)) << c.what << "\n" << show(r.rows);
+            EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data) << c.what;
+        }
+    }
+}
+
+// 10 MB of free text in quotes, with separators, quote pairs and blanks.
+std::string notes_text() {
+    std::string notes = "\"";
+    while (notes.size() < 10'000'000) {
+        notes += "Gauge X, re-glued; \"\"see log\"\"\t 12.5 um/m | ";
+    }
+    return notes + "\"";
+}
+
+struct LongTextCase {
+    const char* what;
+    std::string text;
+    TableOptions options;
+    std::vector<SampleRow> rows;
+    std::size_t first_data_line;
+    TableStopReason reason;
+    std::size_t line;    // of the stop
+    std::size_t column;  // of the stop
+    std::string note;
+};
+
+TEST(TableReader, LongCellsAndLinesAreReadAsShortOnes) {
+    const std::string notes = notes_text();
+    // No comma: with four fields under the comma it would be the names line.
+    std::string long_comment = "#";
+    while (long_comment.size() < 10'000'000) {
+        long_comment += " Rosette R1 glued 2021-03-04 by JM; cured 24 h at 23 C.";
+    }
+    const std::string digits = std::string(70'000, '0') + "1";
+    const std::string blanks = std::string(100'000, ' ');
+    const TableOptions by_name = columns("t", "x", "d", "y");
+    const LongTextCase cases[] = {
+        {"10 MB of notes before the chosen cells",
+         "t,notes,x,d,y\n0," + notes + ",1,2,3\n1,\"short\",2,3,4\n",
+         by_name,
+         {{0, 1, 2, 3}, {1, 2, 3, 4}},
+         2,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"10 MB of notes after them, CRLF",
+         "t,x,d,y,notes\r\n0,1,2,3," + notes + "\r\n1,2,3,4,\r\n",
+         by_name,
+         {{0, 1, 2, 3}, {1, 2, 3, 4}},
+         2,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"10 MB of notes around them, semicolons",
+         "t;notes;x;d;y;more\n0;" + notes + " ;1;2;3; " + notes + "\n",
+         by_name,
+         {{0, 1, 2, 3}},
+         2,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"10 MB of notes in the first data line, blanks",
+         "t notes x d y\n0 " + notes + " 1 2 3\n1 n 2 3 4\n",
+         by_name,
+         {{0, 1, 2, 3}, {1, 2, 3, 4}},
+         2,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"a 10 MB comment above the names",
+         long_comment + "\nt,x,d,y\n0,1,2,3\n",
+         by_name,
+         {{0, 1, 2, 3}},
+         3,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"10 MB of notes in the names line",
+         "t," + notes + ",x,d,y\n0,n,1,2,3\n",
+         by_name,
+         {{0, 1, 2, 3}},
+         2,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"a long blank line is skipped",
+         "0,1,2,3\n" + blanks + "\r\n1,2,3,4\n",
+         {},
+         {{0, 1, 2, 3}, {1, 2, 3, 4}},
+         1,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"a long line of tabs and blanks is blank",
+         "0\t1\t2\t3\n\t \t" + blanks + "\n1\t2\t3\t4\n",
+         {},
+         {{0, 1, 2, 3}, {1, 2, 3, 4}},
+         1,
+         TableStopReason::end_of_data,
+         0,
+         0,
+         ""},
+        {"empty tab cells, then text",
+         "0\t1\t2\t3\n\t\t" + blanks + "x\n",
+         {},
+         {{0, 1, 2, 3}},
+         1,
+         TableStopReason::empty_cell,
+         2,
+         1,
+         "data from line 2 of t.csv was not used: column 1 holds an empty cell, not a number"},
+        {"a chosen cell too long",
+         "t,x,d,y\n0,1,2,3\n1,2,3," + digits + "\n",
+         by_name,
+         {{0, 1, 2, 3}},
+         2,
+         TableStopReason::cell_too_long,
+         3,
+         4,
+         "data from line 3 of t.csv was not used: column 4 holds a cell too long for the 65536 "
+         "bytes read at a time"},
+        {"a long line with too few fields",
+         "t,x,d,notes,y\n0,1,2," + notes + ",3\n1,2,3," + notes + "\n",
+         by_name,
+         {{0, 1, 2, 3}},
+         2,
+         TableStopReason::too_few_fields,
+         3,
+         5,
+         "data from line 3 of t.csv was not used: the line has 4 columns, too few for column 5"},
+        {"text in a long line",
+         "t,x,d,y,notes\n0,1,2,3," + notes + "\n1,2,abc,4," + notes + "\n",
+         by_name,
+         {{0, 1, 2, 3}},
+         2,
+         TableStopReason::not_a_number,
+         3,
+         3,
+         "data from line 3 of t.csv was not used: column 3 holds \"abc\", not a number"},
+    };
+    for (const LongTextCase& c : cases) {
+        const TableReading r = read_table(c.text, c.options);
+        EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what;
+        EXPECT_EQ(r.open.first_data_line, c.first_data_line) << c.what;
+        EXPECT_TRUE(same_rows(r.rows, c.rows)) << c.what << "\n" << show(r.rows);
+        EXPECT_EQ(r.stop.reason, c.reason) << c.what;
+        EXPECT_EQ(r.stop.line, c.line) << c.what;
+        EXPECT_EQ(r.stop.column, c.column) << c.what;
+        EXPECT_EQ(r.note, c.note) << c.what;
+    }
+}
+
+TEST(TableReader, ANameAfterTenMegabytesIsFoundAndTheLongOneKeptCut) {
+    const std::string notes = notes_text();
+    const TableReading r =
+        read_table("t," + notes + ",x,d,y\n0,n,1,2,3\n", columns("t", "x", "d", "y"));
+    ASSERT_EQ(r.open.names.size(), 5u);
+    EXPECT_EQ(r.open.field_index, (std::array<std::size_t, 4>{0, 2, 3, 4}));
+    // The name is what the first 256 bytes hold: an opening quote, then 255
+    // bytes of the notes, each "" pair read as one quote.
+    std::string cut;
+    for (std::size_t i = 1; i < 256; ++i) {
+        cut += notes[i];
+        i += notes[i] == '"' ? 1u : 0u;
+    }
+    EXPECT_EQ(r.open.names[1], cut + "...");
+    EXPECT_EQ(r.open.names[4], "y");
+}
+
+struct HeaderLimitCase {
+    const char* what;
+    std::string text;
+    TableOptions options;
+    TableOpenStatus status;
+    std::size_t first_data_line;
+};
+
+// A header field is looked at through its first 256 bytes.
+TEST(TableReader, HeaderFieldsOfMoreThan256BytesAreNoNameAndNoNumber) {
+    const std::string name256 = std::string(255, 'y') + "Y";
+    const std::string name257 = std::string(256, 'y') + "Y";
+    const std::string zeros256 = std::string(255, '0') + "1";
+    const std::string zeros257 = std::string(256, '0') + "1";
+    const HeaderLimitCase cases[] = {
+        {"a name of 256 bytes", "t,x,d," + name256 + "\n0,1,2,3\n", columns("t", "x", "d", name256),
+         TableOpenStatus::ok, 2},
+        {"after blanks", "t,x,d,   " + name256 + "\n0,1,2,3\n", columns("t", "x", "d", name256),
+         TableOpenStatus::ok, 2},
+        {"before blanks", "t,x,d," + name256 + std::string(300, ' ') + "\n0,1,2,3\n",
+         columns("t", "x", "d", name256), TableOpenStatus::ok, 2},
+        {"in quotes, before blanks",
+         "t,x,d,\"" + name256.substr(2) + "\"" + std::string(300, ' ') + ",n\n0,1,2,3,4\n",
+         columns("t", "x", "d", name256.substr(2)), TableOpenStatus::ok, 2},
+        {"a name of 257 bytes", "t,x,d," + name257 + "\n0,1,2,3\n", columns("t", "x", "d", name257),
+         TableOpenStatus::unknown_name, 0},
+        {"a number of 256 bytes", "0,1,2," + zeros256 + "\n1,2,3,4\n", {}, TableOpenStatus::ok, 1},
+        {"a number of 256 bytes before blanks",
+         "0,1,2," + zeros256 + std::string(300, ' ') + "\n1,2,3,4\n",
+         {},
+         TableOpenStatus::ok,
+         1},
+        {"blanks in open quotes count",
+         "0,1,2,\"" + zeros256.substr(2) + std::string(300, ' ') + "\n",
+         {},
+         TableOpenStatus::ok,
+         0},
+        {"a number of 257 bytes", "0,1,2," + zeros257 + "\n1,2,3,4\n", {}, TableOpenStatus::ok, 2},
+    };
+    for (const HeaderLimitCase& c : cases) {
+        const TableReading r = read_table(c.text, c.options);
+        EXPECT_EQ(r.open.status, c.status) << c.what;
+        EXPECT_EQ(r.open.first_data_line, c.first_data_line) << c.what;
+    }
+    const TableReading cut =
+        read_table("t,x,d," + name257 + "\n0,1,2,3\n", columns("t", "x", "d", name257));
+    EXPECT_EQ(describe_open_error(cut.open, "t.csv"),
+              "column \"" + name257 +
+                  "\" is not in the header of t.csv; its columns are: \"t\", "
+                  "\"x\", \"d\", \"" +
+                  std::string(256, 'y') + "...\"");
+}
+
+TEST(TableReader, TheNamesKeptFitInAMegabyte) {
+    constexpr std::size_t kFields = 50'000;
+    std::string text;
+    char name[32];
+    for (std::size_t j = 1; j <= kFields; ++j) {
+        std::snprintf(name, sizeof name, "%sstrain gauge %07zu", j == 1 ? "" : ",", j);
+        text += name;
+    }
+    text += "\n0,1,2,3\n";
+    const TableReading r = read_table(text, columns("Time", "X", "D", "Y"));
+    // Each 20-byte name takes 52 bytes of the 1,048,576.
+    constexpr std::size_t kKept = 1'048'576 / 52;
+    ASSERT_EQ(r.open.status, TableOpenStatus::unknown_name);
+    ASSERT_EQ(r.open.names.size(), kKept);
+    EXPECT_EQ(r.open.names.back(), "strain gauge 0020164");
+    EXPECT_EQ(r.open.names_left_out, kFields - kKept);
+    const std::string message = describe_open_error(r.open, "t.csv");
+    EXPECT_TRUE(message.ends_with("\"strain gauge 0020164\" and 29836 more"))
+        << message.substr(message.size() - 80);
+    // The last of them is found all the same.
+    const TableReading last =
+        read_table(text, columns("strain gauge 0050000", "strain gauge 0000001",
+                                 "strain gauge 0020165", "strain gauge 0000004"));
+    EXPECT_EQ(last.open.status, TableOpenStatus::past_last_column);
+    EXPECT_EQ(last.open.column, "strain gauge 0050000");
+}
+
+struct TextLeftCase {
+    const char* what;
+    std::string text;  // one row, then the rest; read through 32 bytes
+    bool left;
+    std::size_t line;             // the next line, with text left
+    std::vector<SampleRow> rows;  // read after the first one
+};
+
+TEST(TableReader, TextLeftAfterARowLimitInLongLines) {
+    const std::string blanks(100, ' ');
+    const TextLeftCase cases[] = {
+        {"a long data line",
+         "0,1,2,3\n1,2,3,4," + std::string(100, 'x') + "\n",
+         true,
+         2,
+         {{1, 2, 3, 4}}},
+        {"a long blank line, then data",
+         "0,1,2,3\n" + blanks + "\n1,2,3,4\n",
+         true,
+         3,
+         {{1, 2, 3, 4}}},
+        {"a long blank line, then a long one",
+         "0,1,2,3\n" + blanks + "\n1,2,3,4" + blanks + "\n",
+         true,
+         3,
+         {{1, 2, 3, 4}}},
+        {"a long blank line, then the end", "0,1,2,3\n" + blanks + "\n\n", false, 0, {}},
+        {"a long line that is no row", "0,1,2,3\n1,x," + std::string(100, 'x') + "\n", true, 2, {}},
+    };
+    for (const TextLeftCase& c : cases) {
+        const ScratchFile scratch(c.text);
+        std::FILE* file = std::fopen(scratch.name().c_str(), "rb");
+        std::vector<char> buffer(32);
+        TableReader reader;
+        ASSERT_EQ(reader.open(file, buffer, {}).status, TableOpenStatus::ok) << c.what;
+        SampleRow row;
+        ASSERT_TRUE(reader.read_row(row)) << c.what;
+        EXPECT_EQ(reader.has_text_left(), c.left) << c.what;
+        EXPECT_EQ(reader.has_text_left(), c.left) << c.what;  // and again, the same
+        if (c.left) {
+            EXPECT_EQ(reader.next_line_number(), c.line) << c.what;
+            EXPECT_EQ(unused_note(reader, 1, true),
+                      "data from line " + std::to_string(c.line) +
+                          " of t.csv was not used: the limit of 1 rows was "
+                          "reached")
+                << c.what;
+        }
+        std::vector<SampleRow> rows;
+        while (reader.read_row(row)) {
+            rows.push_back(row);
+        }
+        EXPECT_TRUE(same_rows(rows, c.rows)) << c.what << "\n" << show(rows);
+        std::fclose(file);
+    }
 }
 
 TEST(TableReader, AReadErrorIsReported) {
@@ -535,6 +995,13 @@ TEST(TableReader, SeparatorsFoundOrForced) {
          columns("2", "3", "4", "2"),
          {{1, 2, 3, 1}},
          TableDelimiter::space},
+        {"forced comma with a decimal comma: the comma separates",
+         "0,1,5,2,3\n1,2,5,3,4\n",
+         TableDelimiter::comma,
+         true,
+         {},
+         {{0, 1, 5, 2}, {1, 2, 5, 3}},
+         TableDelimiter::comma},
         {"forced comma on a semicolon file",
          "0;1;2;3\n",
          TableDelimiter::comma,
@@ -597,7 +1064,8 @@ TEST(TableReader, TextLeftAfterARowLimit) {
     std::fclose(file);
 }
 
-// Any buffer that holds the longest line reads the same rows.
+// Any buffer that holds the longest chosen cell reads the same rows, the
+// lines longer than it read in pieces.
 TEST(TableReader, BufferSizesReadTheSameRows) {
     std::string text = "\xEF\xBB\xBF# export\r\n\"t\",\"x\",\"d\",\"y\"\r\n";
     std::mt19937 random(7);
@@ -605,12 +1073,228 @@ TEST(TableReader, BufferSizesReadTheSameRows) {
         text += std::to_string(i) + "," + std::to_string(random() % 100000) + ".25,-" +
                 std::to_string(random() % 1000) + "e-2," + std::to_string(random()) + "\r\n";
     }
-    const TableReading whole = read_table(text, columns("t", "x", "d", "y"));
+    const ScratchFile file(text);
+    const TableReading whole = read_table_file(file.name(), columns("t", "x", "d", "y"));
     ASSERT_EQ(whole.rows.size(), 300u);
-    for (std::size_t size : {40u, 41u, 47u, 64u, 333u}) {
-        const TableReading r = read_table(text, columns("t", "x", "d", "y"), size);
+    // The longest chosen cell: 10 digits of a 32-bit number.
+    for (std::size_t size = 11; size <= 64; ++size) {
+        const TableReading r = read_table_file(file.name(), columns("t", "x", "d", "y"), size);
         EXPECT_TRUE(same_rows(r.rows, whole.rows)) << size;
         EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data) << size;
+    }
+}
+
+// A table written with its rows known: columns t, x, d, y at fields 1, 3, 6
+// and 7 of 8, between and after them cells of text of up to 150 bytes, some
+// in quotes holding separators and quote pairs, long blank lines between the
+// rows, LF or CRLF; and a last line that ends the reading as `ending` says.
+struct GeneratedTable {
+    std::string text;
+    TableOptions options;
+    std::vector<SampleRow> rows;
+    std::size_t first_data_line;
+    TableStopReason reason;
+    std::size_t line;    // of the stop
+    std::size_t column;  // of the stop
+};
+
+// The longest chosen cell written, blanks around it aside: "\"-99999.75\"".
+constexpr std::size_t kLongestChosenCell = 11;
+
+class TableWriter {
+public:
+    TableWriter(char separator, bool decimal_comma, unsigned seed)
+        : separator_(separator), decimal_comma_(decimal_comma), random_(seed) {}
+
+    GeneratedTable write(TableStopReason ending) {
+        GeneratedTable table;
+        table.options = columns("t", "x", "d", "y");
+        table.options.decimal_comma = decimal_comma_;
+        table.reason = ending;
+        // A quoted title holding every separator, and the names, one of them quoted.
+        std::string& text = table.text;
+        text =
+            "\"Rosette R1; glued, cured\t24 h  " + std::string(pick(200), '=') + "\"" + line_end();
+        const char* names[] = {"t", "\"notes A\"", "x", "n2", "n3", "d", "y", "tail"};
+        for (std::size_t f = 0; f < 8; ++f) {
+            text += (f == 0 ? "" : separator()) + names[f];
+        }
+        text += line_end();
+        std::size_t line = 2;
+        for (int r = 0; r < 25; ++r) {
+            if (pick(4) == 0) {
+                text += std::string(pick(150), ' ') + "\t " + line_end();  // blank
+                ++line;
+            }
+            SampleRow row{number(), number(), number(), number()};
+            text += line_of(row, 8) + line_end();
+            ++line;
+            table.first_data_line = r == 0 ? line : table.first_data_line;
+            table.rows.push_back(row);
+        }
+        SampleRow last{number(), number(), number(), number()};
+        std::string cells[8];
+        for (std::size_t f = 0; f < 8; ++f) {
+            cells[f] = cell(f, last);
+        }
+        switch (ending) {
+            case TableStopReason::not_a_number:
+                cells[5] = "ab\rc";  // a carriage return that is text
+                table.column = 6;
+                break;
+            case TableStopReason::empty_cell:
+                cells[2] = separator_ == ' ' ? "\"  \"" : "  ";
+                table.column = 3;
+                break;
+            case TableStopReason::too_few_fields:
+                table.column = 7;
+                break;
+            default:
+                table.column = 0;
+                break;
+        }
+        const std::size_t fields = ending == TableStopReason::too_few_fields ? 6 : 8;
+        for (std::size_t f = 0; f < fields; ++f) {
+            text += (f == 0 ? "" : separator()) + cells[f];
+        }
+        if (ending == TableStopReason::end_of_data) {
+            table.rows.push_back(last);  // the file ends without a line end
+        } else {
+            text += line_end();
+        }
+        table.line = ending == TableStopReason::end_of_data ? 0 : line + 1;
+        return table;
+    }
+
+private:
+    std::size_t pick(std::size_t below) { return random_() % below; }
+    std::string separator() const { return separator_ == ' ' ? "  " : std::string(1, separator_); }
+    std::string line_end() { return pick(2) == 0 ? "\n" : "\r\n"; }
+
+    // k / 4 for a whole k: exact in binary and in a few decimal digits.
+    double number() { return (static_cast<double>(pick(800'000)) - 400'000.0) / 4.0; }
+
+    std::string line_of(const SampleRow& row, std::size_t fields) {
+        std::string line;
+        for (std::size_t f = 0; f < fields; ++f) {
+            line += (f == 0 ? "" : separator()) + cell(f, row);
+        }
+        return line;
+    }
+
+    std::string cell(std::size_t field, const SampleRow& row) {
+        switch (field) {
+            case 0:
+                return spelled(row.time);
+            case 2:
+                return spelled(row.x);
+            case 5:
+                return spelled(row.d);
+            case 6:
+                return spelled(row.y);
+            default:
+                return filler();
+        }
+    }
+
+    // A number as an export spells it, with blanks or quotes around it at times.
+    std::string spelled(double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        std::string number = text;
+        if (decimal_comma_) {
+            number[number.find('.')] = ',';
+        }
+        switch (pick(4)) {
+            case 0:
+                return "\"" + number + "\"";
+            case 1:
+                return separator_ == ' ' ? number : "   " + number + "  ";
+            default:
+                return number;
+        }
+    }
+
+    // Text no column asked for holds.
+    std::string filler() {
+        const std::size_t length = pick(150);
+        const bool blanks = separator_ == ' ';
+        std::string text;
+        switch (pick(blanks ? 3 : 5)) {
+            case 0:  // a word, with quotes inside it
+                text = "w";
+                while (text.size() < length) {
+                    text += "ab\"c"[pick(4)];
+                }
+                return text;
+            case 1:  // quoted, any separator and quote pairs inside
+                text = "\"";
+                while (text.size() < length) {
+                    text += std::string(pick(2) == 0 ? ", ;\t" : "\"\"z");
+                }
+                return text + "\"";
+            case 2:  // quoted, then more text up to the separator
+                return "\"q " + std::string(length, ';') + "\"after";
+            case 3:
+                return "";
+            default:  // blanks around, and inside
+                return "  some " + std::string(length, 'x') + " text  ";
+        }
+    }
+
+    char separator_;
+    bool decimal_comma_;
+    std::mt19937 random_;
+};
+
+struct SeparatorCase {
+    const char* what;
+    char separator;
+    bool decimal_comma;
+    TableDelimiter found;
+};
+
+TEST(TableReader, EveryBufferThatHoldsTheChosenCellsReadsTheSameRowsAndStops) {
+    const SeparatorCase separators[] = {
+        {"comma", ',', false, TableDelimiter::comma},
+        {"semicolon, decimal comma", ';', true, TableDelimiter::semicolon},
+        {"tab", '\t', false, TableDelimiter::tab},
+        {"blanks", ' ', false, TableDelimiter::space},
+    };
+    const TableStopReason endings[] = {
+        TableStopReason::end_of_data,
+        TableStopReason::not_a_number,
+        TableStopReason::empty_cell,
+        TableStopReason::too_few_fields,
+    };
+    unsigned seed = 11;
+    for (const SeparatorCase& s : separators) {
+        for (const TableStopReason ending : endings) {
+            TableWriter writer(s.separator, s.decimal_comma, ++seed);
+            const GeneratedTable table = writer.write(ending);
+            const ScratchFile file(table.text);
+            const TableReading large = read_table_file(file.name(), table.options);
+            ASSERT_EQ(large.open.delimiter, s.found) << s.what;
+            std::vector<std::size_t> sizes;
+            for (std::size_t size = kLongestChosenCell + 1; size <= 100; ++size) {
+                sizes.push_back(size);
+            }
+            sizes.insert(sizes.end(), {127, 1000, kTableBufferSize});
+            for (const std::size_t size : sizes) {
+                const TableReading r = read_table_file(file.name(), table.options, size);
+                const std::string what = std::string(s.what) + ", " + std::to_string(size) +
+                                         " bytes, stop " + std::to_string(static_cast<int>(ending));
+                EXPECT_EQ(r.open.first_data_line, table.first_data_line) << what;
+                ASSERT_TRUE(same_rows(r.rows, table.rows)) << what << "\n" << show(r.rows);
+                EXPECT_EQ(r.stop.reason, table.reason) << what;
+                EXPECT_EQ(r.stop.line, table.line) << what;
+                EXPECT_EQ(r.stop.column, table.column) << what;
+                if (ending == TableStopReason::not_a_number) {
+                    EXPECT_STREQ(r.stop.found.data(), "ab\\x0Dc") << what;
+                }
+                EXPECT_EQ(r.note, large.note) << what;
+            }
+        }
     }
 }
 
