@@ -1,16 +1,18 @@
 // Table reading against a model of its data lines built from the whole text.
 //
 // The input is read as a table twice: through a buffer of a few dozen bytes,
-// so lines cross refills and long ones end the reading, and through the
-// program's buffer. The small reading must give a prefix of the large one's
-// rows, and all of them when it did not stop at a long line. The large
-// reading's rows and stop must agree with a model that cuts the text after
-// the header into lines and fields itself and converts the chosen fields with
-// strtod, as far as the lines hold no double quote. Messages must come out
-// printable whatever the bytes.
+// so lines cross refills and most are read in pieces, and through the
+// program's buffer. Both readings must agree in everything, the opening and
+// each row, stop and message, unless the small one stopped at a chosen cell
+// too long for it: then its rows must be the first of the large one's, and
+// the cell must be as long as it says. The large reading's rows and stop must
+// agree with a model that cuts the text after the header into lines and
+// fields itself and converts the chosen fields with strtod, as far as the
+// lines hold no double quote. Messages must come out printable whatever the
+// bytes.
 //
 // Input layout:
-//   byte 0      small buffer size: 1 + byte % 64
+//   byte 0      small buffer size: kTableBufferMinimum + byte % 64
 //   byte 1      delimiter: byte % 5 (detect, comma, semicolon, tab, space);
 //               decimal comma when (byte / 5) is odd
 //   bytes 2-5   the four columns: below 128 the number byte % 9 (0 is an
@@ -278,13 +280,65 @@ void check_against_model(std::string_view text, const TableOptions& options,
     check(reading.stop.reason == TableStopReason::end_of_data, "the model read to the end");
 }
 
+// The bytes of the cell a reading stopped at, as the reader counts them:
+// from its first byte that is no blank around it to its last one, every byte
+// inside quotes counted. Cuts its line itself, quotes included.
+std::size_t cell_size(std::string_view text, const TableOpenResult& open, const TableStop& stop) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    std::size_t start = 0;
+    for (std::size_t n = 1; n < stop.line; ++n) {
+        start = text.find('\n', start) + 1;
+    }
+    std::string_view line = text.substr(start, text.find('\n', start) - start);
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    const bool blanks = open.delimiter == TableDelimiter::space;
+    const char separator = open.delimiter == TableDelimiter::comma       ? ','
+                           : open.delimiter == TableDelimiter::semicolon ? ';'
+                                                                         : '\t';
+    const auto is_trim = [&](char c) {
+        return c == ' ' || (c == '\t' && (blanks || separator != '\t'));
+    };
+    const auto ends = [&](char c) { return blanks ? is_trim(c) : c == separator; };
+    std::size_t i = 0;
+    for (std::size_t field = 1;; ++field) {
+        while (i < line.size() && is_trim(line[i])) {
+            ++i;
+        }
+        const std::size_t first = i;
+        std::size_t last = i;  // past the last byte counted
+        bool quoted = i < line.size() && line[i] == '"';
+        i += quoted ? 1 : 0;
+        last = i;
+        while (i < line.size() && (quoted || !ends(line[i]))) {
+            if (quoted && line[i] == '"') {
+                const bool pair = i + 1 < line.size() && line[i + 1] == '"';
+                quoted = pair;
+                i += pair ? 2 : 1;
+                last = i;
+                continue;
+            }
+            last = quoted || !is_trim(line[i]) ? i + 1 : last;
+            ++i;
+        }
+        if (field == stop.column) {
+            return last - first;
+        }
+        check(i < line.size(), "a cell too long past the line's end");
+        ++i;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderSize) {
         return 0;
     }
-    const std::size_t small_buffer = 1 + std::size_t{data[0]} % 64;
+    const std::size_t small_buffer = tervalin::kTableBufferMinimum + std::size_t{data[0]} % 64;
     TableOptions options;
     options.delimiter = static_cast<TableDelimiter>(data[1] % 5);
     options.decimal_comma = (data[1] / 5) % 2 == 1;
@@ -298,16 +352,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading large = read_table(text, options, tervalin::kTableBufferSize);
     const Reading small = read_table(text, options, small_buffer);
 
+    check(small.open.status == large.open.status && small.open.names == large.open.names &&
+              small.open.names_left_out == large.open.names_left_out &&
+              small.open.column == large.open.column &&
+              small.open.data_fields == large.open.data_fields &&
+              small.open.delimiter == large.open.delimiter &&
+              small.open.field_index == large.open.field_index &&
+              small.open.first_data_line == large.open.first_data_line,
+          "a small buffer opens differently");
     check(small.rows.size() <= large.rows.size(), "a small buffer read more rows");
     check(same_rows(small.rows, large.rows, small.rows.size()),
           "a small buffer reads different rows");
-    if (small.stop.reason != TableStopReason::line_too_long) {
-        check(small.open.status == large.open.status, "a small buffer opens differently");
+    if (small.stop.reason == TableStopReason::cell_too_long) {
+        check(large.stop.reason != TableStopReason::cell_too_long, "a cell too long for 64 KiB");
+        check(large.rows.size() >= small.rows.size() &&
+                  (large.stop.reason == TableStopReason::end_of_data ||
+                   large.stop.line >= small.stop.line),
+              "a small buffer stopped at a cell after the large one's stop");
+        check(small.stop.buffer_size == small_buffer, "a cell too long for another buffer");
+        check(cell_size(text, small.open, small.stop) >= small_buffer,
+              "a cell that fits was too long");
+    } else {
         check(small.rows.size() == large.rows.size(), "a small buffer read fewer rows");
         check(small.stop.reason == large.stop.reason && small.stop.line == large.stop.line &&
                   small.stop.column == large.stop.column &&
+                  small.stop.fields == large.stop.fields &&
                   std::strcmp(small.stop.found.data(), large.stop.found.data()) == 0,
               "a small buffer stops differently");
+        check(std::strcmp(small.unused.reason_text(), large.unused.reason_text()) == 0 &&
+                  small.text_left == large.text_left,
+              "a small buffer tells the stop differently");
     }
 
     const std::size_t lines =
