@@ -180,5 +180,63 @@ TEST(TableInput, OutputIsTheTableOrTheTableIsMissing) {
     EXPECT_EQ(missing.err, "tervalin: cannot open none.csv: No such file or directory\n");
 }
 
+// A 10,000-column export, every line longer than the 64 KiB read at a time:
+// the gauges chosen by name, far apart, give the file of the same numbers in
+// three channel files. x = 3, d = 2, y = 1 gives e1 = (3 + 1) / 2 + sqrt(1^2 +
+// 0^2) = 3, e2 = 1 and a shear of 2, the first row.
+TEST(TableInput, ATenThousandColumnExportGivesTheFileOfThreeChannelFiles) {
+    constexpr std::size_t kColumns = 10000;
+    constexpr std::size_t kX = 5000;  // 1-based columns of the gauges chosen
+    constexpr std::size_t kD = 9999;
+    constexpr std::size_t kY = 10000;
+    const std::vector<std::array<const char*, 4>> numbers = {
+        {"0.000", "3", "2", "1"},          {"0.001", "10", "0", "-10"},
+        {"0.002", "0", "5", "0"},          {"0.003", "100", "100", "100"},
+        {"0.004", "-12.25", "7.5", "3e2"}, {"0.005", "41.396", "-180.5", "650.1"},
+    };
+    std::string table = "Time [s]";
+    for (std::size_t j = 2; j <= kColumns; ++j) {
+        table += ",Gauge " + std::to_string(j) + " [um/m]";
+    }
+    table += "\r\n";
+    for (const auto& row : numbers) {
+        table += row[0];
+        for (std::size_t j = 2; j <= kColumns; ++j) {
+            table += j == kX   ? std::string(",") + row[1]
+                     : j == kD ? std::string(",") + row[2]
+                     : j == kY ? std::string(",") + row[3]
+                     : j == 7  ? std::string(",\"re-glued, see log\"")
+                               : std::string(",-1.0625");
+        }
+        table += "\r\n";
+    }
+    ASSERT_GT(table.find("\r\n0.000,"), std::size_t{2 * 64 * 1024});
+    ASSERT_GT(table.find("\r\n0.001,") - table.find("\r\n0.000,"), std::size_t{64 * 1024});
+
+    TempFolder folder;
+    folder.write("wide.csv", table);
+    const std::array<const char*, 3> names{"rx.txt", "rd.txt", "ry.txt"};
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        std::string text;
+        for (const auto& row : numbers) {
+            text += std::string(row[0]) + " " + row[c + 1] + "\n";
+        }
+        folder.write(names[c], text);
+    }
+    const ProgramRun reference = run(folder, {"-q", names[0], names[1], names[2], "reference.txt"});
+    ASSERT_EQ(reference.exit_status, 0) << reference.err;
+    const std::string expected = folder.read("reference.txt");
+    ASSERT_EQ(expected.substr(0, expected.find('\n') + 1),
+              "0.0000000e+000  3.0000000e+000  1.0000000e+000  2.0000000e+000\n");
+
+    const ProgramRun result =
+        run(folder,
+            {"--table", "wide.csv", "--columns",
+             "Time [s],Gauge 5000 [um/m],Gauge 9999 [um/m],Gauge 10000 [um/m]", "-q", "out.txt"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(folder.read("out.txt"), expected);
+}
+
 }  // namespace
 }  // namespace tervalin
