@@ -255,7 +255,11 @@ double value_of(const QuickScan& scan, const char* first, DecimalMark mark) noex
 }  // namespace
 
 ScanResult scan_number(const char* first, const char* last, DecimalMark mark) noexcept {
-    return scan_number_prefix(first, last, mark).result;
+    const QuickScan scan = quick_scan(first, last, mark);
+    if (scan.extent.length == 0) {
+        return {first, std::errc::invalid_argument, 0.0};
+    }
+    return {first + scan.extent.length, std::errc{}, value_of(scan, first, mark)};
 }
 
 PrefixScan scan_number_prefix(const char* first, const char* last, DecimalMark mark) noexcept {
