@@ -73,7 +73,34 @@ void take_extreme(TimedExtreme& extreme, double value, double time, bool larger)
     }
 }
 
+void ColumnRange::take(double value, double time) noexcept {
+    if (value != value) {
+        return;  // not a number: no place in an order
+    }
+    if (!max.value || value > *max.value) {
+        max = {value, time};
+    }
+    if (!min.value || value < *min.value) {
+        min = {value, time};
+    }
+}
+
 void StrainFigures::take(const ReducedRow& row) noexcept {
+    if (with_ranges) {
+        const double at = row.sample.time;
+        ranges[0].take(row.strains.e1, at);
+        ranges[1].take(row.strains.e2, at);
+        ranges[2].take(row.strains.shear, at);
+        if (with_angle) {
+            ranges[3].take(row.angle, at);
+        }
+        if (with_stresses) {
+            ranges[4].take(row.stresses.s1, at);
+            ranges[5].take(row.stresses.s2, at);
+            ranges[6].take(row.stresses.tau_max, at);
+            ranges[7].take(row.stresses.von_mises, at);
+        }
+    }
     update_extremes(extremes, row.sample);
     const double time = row.sample.time;
     if (take_peak(peaks.e1, peak_times.e1, row.strains.e1, time) && with_angle) {

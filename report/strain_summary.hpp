@@ -60,6 +60,20 @@ struct StressPeaks {
     TimedExtreme von_mises;
 };
 
+// The largest and the smallest value of one output column, each with the
+// time of the first row that reached it; empty before any row with a value
+// (values that are not numbers are passed over).
+struct ColumnRange {
+    TimedExtreme max;
+    TimedExtreme min;
+
+    void take(double value, double time) noexcept;
+};
+
+// The output columns a range is kept for, in the order of the file's columns.
+enum class RangedColumn : std::size_t { e1, e2, shear, angle, s1, s2, tau_max, von_mises };
+inline constexpr std::size_t kRangedColumnCount = 8;
+
 // Everything the summaries tell of a run, taken in row by row.
 struct StrainFigures {
     // Follows the angle and the stresses when the run computes them.
@@ -74,6 +88,14 @@ struct StrainFigures {
     bool with_stresses = false;  // follow the stress peaks
     std::optional<double> angle_at_peak_e1;
     StressPeaks stress_peaks;
+    // With `with_ranges`: every output column's largest and smallest value,
+    // the angle's and the stresses' only when the run computes them.
+    bool with_ranges = false;
+    std::array<ColumnRange, kRangedColumnCount> ranges{};
+
+    [[nodiscard]] const ColumnRange& range(RangedColumn column) const noexcept {
+        return ranges[static_cast<std::size_t>(column)];
+    }
 
     // Takes in one row: its strains, its results and its time.
     void take(const ReducedRow& row) noexcept;

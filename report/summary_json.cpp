@@ -25,7 +25,7 @@ json extreme(const TimedExtreme& extreme) {
 }  // namespace
 
 std::string summary_json(const StrainFigures& figures, const RunDescription& run,
-                         const UnusedInput& unused) {
+                         const UnusedInput& unused, const SkippedRows& skipped) {
     static constexpr std::array<const char*, kChannelCount> kChannelKeys{"x", "d", "y"};
     json channels = json::object();
     for (std::size_t c = 0; c < kChannelKeys.size(); ++c) {
@@ -56,6 +56,20 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
                                 {"tau_max", extreme(stresses.tau_max)},
                                 {"von_mises", extreme(stresses.von_mises)}};
     }
+    if (figures.with_ranges) {
+        static constexpr std::array<const char*, kRangedColumnCount> kNames{
+            "e1", "e2", "max_shear", "angle", "s1", "s2", "tau_max", "von_mises"};
+        json extremes = json::object();
+        for (std::size_t c = 0; c < kNames.size(); ++c) {
+            const bool computed =
+                (c != 3 || figures.with_angle) && (c < 4 || figures.with_stresses);
+            if (computed) {
+                extremes[kNames[c]] = {{"max", extreme(figures.ranges[c].max)},
+                                       {"min", extreme(figures.ranges[c].min)}};
+            }
+        }
+        document["extremes"] = extremes;
+    }
     if (unused.any()) {
         json note = {{"row", figures.rows + 1}};
         if (unused.line != 0) {
@@ -66,6 +80,13 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
         document["unused"] = note;
     } else {
         document["unused"] = nullptr;
+    }
+    if (skipped.count > 0) {
+        document["skipped"] = {{"rows", skipped.count},
+                               {"file", run.files[static_cast<std::size_t>(skipped.input)]},
+                               {"line", skipped.line}};
+    } else {
+        document["skipped"] = nullptr;
     }
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }

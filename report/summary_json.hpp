@@ -14,8 +14,15 @@
 // angle, "angle_at_peak_e1" is the angle (degrees) of the row that set the
 // peak e1; with stresses, "stresses": {"unit": "MPa", "s1": {"value", "time"},
 // "s2", "tau_max", "von_mises"} holds the largest s1, smallest s2 and largest
-// tau_max and von Mises. Names
-// that are not valid UTF-8 have their bad bytes replaced by U+FFFD.
+// tau_max and von Mises. With the figures' ranges, "extremes" holds for
+// every output column its largest and smallest value with their times:
+//   "extremes": {"e1": {"max": {"value": 650.1, "time": 1.25},
+//                       "min": {"value": -3.5, "time": 0.5}}, "e2": ..., "max_shear": ...,
+//                "angle": ..., "s1": ..., "s2": ..., "tau_max": ..., "von_mises": ...}
+// (the angle and the stresses when the run computes them). "skipped" is null
+// or {"rows": 2, "file": "x.txt", "line": 14}: the rows left out as bad and
+// where the first was. Names that are not valid UTF-8 have their bad bytes
+// replaced by U+FFFD.
 #pragma once
 
 #include <array>
@@ -39,6 +46,6 @@ struct RunDescription {
 
 // The summary as one line of JSON, without a line end.
 [[nodiscard]] std::string summary_json(const StrainFigures& figures, const RunDescription& run,
-                                       const UnusedInput& unused);
+                                       const UnusedInput& unused, const SkippedRows& skipped = {});
 
 }  // namespace tervalin

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "rosette_solver.hpp"
+#include "summary_json.hpp"
 #include "temp_folder.hpp"
 
 namespace tervalin {
@@ -72,6 +74,49 @@ TEST(PeakStrains, GreatestMagnitudeWithItsSignEarlierWinsTies) {
         EXPECT_EQ(peaks.e2, c.e2) << c.what;
         EXPECT_EQ(peaks.shear, c.shear) << c.what;
     }
+}
+
+// Beside the peaks by magnitude, the largest and the smallest value of every
+// output column with the time of the first row that reached it.
+TEST(ColumnRanges, LargestAndSmallestWithTheirTimes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    StrainFigures figures;
+    figures.with_ranges = true;
+    figures.with_angle = true;
+    const struct {
+        double time, e1, e2, angle;
+    } rows[] = {{0.0, 5, -1, 10}, {1.0, -20, -30, nan}, {2.0, 8, -1, -45}, {3.0, 8, -30, 90}};
+    for (const auto& r : rows) {
+        ReducedRow row;
+        row.sample.time = r.time;
+        row.strains = {r.e1, r.e2, r.e1 - r.e2};
+        row.angle = r.angle;
+        figures.take(row);
+    }
+    EXPECT_EQ(figures.peaks.e1, -20);  // the peak by magnitude, sign kept
+    const ColumnRange& e1 = figures.range(RangedColumn::e1);
+    EXPECT_EQ(*e1.max.value, 8);
+    EXPECT_EQ(*e1.max.time, 2.0);  // the first row to reach it
+    EXPECT_EQ(*e1.min.value, -20);
+    EXPECT_EQ(*e1.min.time, 1.0);
+    const ColumnRange& e2 = figures.range(RangedColumn::e2);
+    EXPECT_EQ(*e2.min.time, 1.0);
+    const ColumnRange& angle = figures.range(RangedColumn::angle);
+    EXPECT_EQ(*angle.max.value, 90);  // the NaN passed over
+    EXPECT_EQ(*angle.min.value, -45);
+    EXPECT_FALSE(figures.range(RangedColumn::s1).max.value);  // no stresses computed
+
+    RunDescription run;
+    run.files = {"x.txt", "d.txt", "y.txt"};
+    const std::string json = summary_json(figures, run, {}, {2, 1, 14});
+    EXPECT_NE(json.find(R"("extremes":{"e1":{"max":{"value":8.0,"time":2.0},)"
+                        R"("min":{"value":-20.0,"time":1.0}},)"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"("angle":{"max":{"value":90.0,"time":3.0},)"), std::string::npos);
+    EXPECT_EQ(json.find(R"("s1")"), std::string::npos);
+    EXPECT_NE(json.find(R"("skipped":{"rows":2,"file":"d.txt","line":14})"), std::string::npos)
+        << json;
 }
 
 // The summary as printed to a binary stream (std::tmpfile wants the drive's
