@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "run_output.hpp"
+#include "utf8_text.hpp"
+
 namespace tervalin {
 namespace {
 
@@ -46,13 +49,17 @@ struct GivenOptions {
     std::string delimiter = "detect";
 };
 
-// -n: a whole number of at least 1.
+// -n: a whole number of at least 1, and one the row count can hold.
 CLI::Validator row_count_check() {
     return CLI::Validator(
         [](const std::string& text) -> std::string {
             std::int64_t value = 0;
             const char* const end = text.data() + text.size();
             const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (ec == std::errc::result_out_of_range && ptr == end && text.front() != '-') {
+                return "'" + text + "' is too large: at most " +
+                       std::to_string(std::numeric_limits<std::int64_t>::max());
+            }
             if (ec != std::errc{} || ptr != end || value < 1) {
                 return "'" + text + "' is not a whole number of at least 1";
             }
@@ -225,6 +232,15 @@ Refusal take_delimiter(const std::string& delimiter, TableOptions& options) {
     return std::nullopt;
 }
 
+// An empty name names no file: refused before any file is opened, rather
+// than found out after every row was read.
+Refusal check_named(const char* what, const std::string& name) {
+    if (name.empty()) {
+        return std::string(what) + ": an empty name names no file";
+    }
+    return std::nullopt;
+}
+
 // The inputs and OUTPUT: the table and OUTPUT, or three channel files and OUTPUT.
 Refusal take_names(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
     const std::vector<std::string>& names = given.names;
@@ -233,12 +249,25 @@ Refusal take_names(const CLI::App& app, const GivenOptions& given, CommandLine& 
             return "expected 4 names, X_FILE FILE_45 Y_FILE OUTPUT, got " +
                    std::to_string(names.size());
         }
+        static constexpr std::array<const char*, kChannelCount + 1> kWhat{"X_FILE", "FILE_45",
+                                                                          "Y_FILE", "OUTPUT"};
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (Refusal refusal = check_named(kWhat[n], names[n])) {
+                return refusal;
+            }
+        }
         std::copy_n(names.begin(), kChannelCount, line.channel_files.begin());
         line.output = names.back();
         return std::nullopt;
     }
     if (names.size() != 1) {
         return "with --table, expected one name, OUTPUT, got " + std::to_string(names.size());
+    }
+    if (Refusal refusal = check_named("--table", given.table)) {
+        return refusal;
+    }
+    if (Refusal refusal = check_named("OUTPUT", names[0])) {
+        return refusal;
     }
     line.table = given.table;
     line.output = names.back();
@@ -270,7 +299,7 @@ Refusal check_plot_name(const std::string& name) {
                    [](char wanted, char given) {
                        return wanted == std::tolower(static_cast<unsigned char>(given));
                    });
-    if (name == "-" || svg) {
+    if (svg || is_standard_output_name(name)) {
         return std::nullopt;
     }
     const std::string stem = chart_stem(name);
@@ -281,24 +310,33 @@ Refusal check_plot_name(const std::string& name) {
 // --plot and --summary-json.
 Refusal take_outputs(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
     if (app.count("--plot") > 0) {
+        if (Refusal refusal = check_named("--plot", given.plot)) {
+            return refusal;
+        }
         if (Refusal refusal = check_plot_name(given.plot)) {
             return refusal;
         }
         line.plot = given.plot;
     }
     if (app.count("--summary-json") > 0) {
+        if (Refusal refusal = check_named("--summary-json", given.summary_json)) {
+            return refusal;
+        }
         line.summary_json = given.summary_json;
     }
     return std::nullopt;
 }
 
-// Standard output holds one document: at most one output may go there.
+// Standard output holds one document: at most one output may go there, by
+// "-" or by any name of it.
 Refusal check_one_standard_output(const CommandLine& line) {
-    const std::array<std::pair<const char*, std::optional<std::string>>, 3> outputs{
-        {{"OUTPUT", line.output}, {"--summary-json", line.summary_json}, {"--plot", line.plot}}};
+    const std::array<std::pair<const char*, bool>, 3> outputs{
+        {{"OUTPUT", is_standard_output_name(line.output)},
+         {"--summary-json", line.summary_json && is_standard_output_name(*line.summary_json)},
+         {"--plot", line.plot && is_standard_output_name(*line.plot)}}};
     for (std::size_t a = 0; a < outputs.size(); ++a) {
         for (std::size_t b = a + 1; b < outputs.size(); ++b) {
-            if (outputs[a].second == "-" && outputs[b].second == "-") {
+            if (outputs[a].second && outputs[b].second) {
                 return std::string(outputs[a].first) + " and " + outputs[b].first +
                        " cannot both be standard output";
             }
@@ -316,7 +354,8 @@ ParsedCommandLine refuse(const std::string& message) {
 
 void usage_error(const std::string& message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tervalin: %s (see 'tervalin --help')\n", message.c_str());
+    // Values quoted come from the command line or a file: escaped, as names are.
+    std::fprintf(stderr, "tervalin: %s (see 'tervalin --help')\n", escape_text(message).c_str());
 }
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {

@@ -80,6 +80,27 @@ struct CommandLineRun {
         return {line.channel_files.begin(), line.channel_files.end()};
     }
 
+    // Every output of the run: OUTPUT, then the JSON summary and the chart when asked for.
+    [[nodiscard]] std::vector<RunOutput*> outputs() {
+        std::vector<RunOutput*> all{&output};
+        for (std::optional<RunOutput>* extra : {&json_output, &plot_output}) {
+            if (*extra) {
+                all.push_back(&**extra);
+            }
+        }
+        return all;
+    }
+
+    // Lets go of the row loop's buffers once the rows are read: what follows
+    // needs only the figures, and should not add its own memory on top.
+    void release_row_buffers() noexcept {
+        source = nullptr;
+        channel_source.reset();
+        buffers.reset();
+        table_buffer.reset();
+        writer.reset();
+    }
+
     const CommandLine& line;
     std::vector<std::FILE*> inputs;  // every input file open, to close at the end
     std::array<GaugeChannel, kChannelCount> channels{};
@@ -150,16 +171,12 @@ std::optional<int> open_source(CommandLineRun& run) {
 
 // Creates the outputs, refusing any that is one of the input files.
 bool open_outputs(CommandLineRun& run) {
-    std::vector<RunOutput*> outputs{&run.output};
-    for (std::optional<RunOutput>* extra : {&run.json_output, &run.plot_output}) {
-        if (*extra) {
-            outputs.push_back(&**extra);
-        }
-    }
+    const std::vector<RunOutput*> outputs = run.outputs();
     for (RunOutput* output : outputs) {
         if (output->is_one_of(run.inputs)) {
             std::fflush(stdout);
-            std::fprintf(stderr, "tervalin: %s is one of the %s\n", output->name().c_str(),
+            std::fprintf(stderr, "tervalin: %s is one of the %s\n",
+                         shown_name(output->name()).c_str(),
                          run.line.table ? "input files" : "channel files");
             return false;
         }
@@ -170,7 +187,7 @@ bool open_outputs(CommandLineRun& run) {
             if (outputs[a]->is_same_destination(*outputs[b])) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "tervalin: %s is named for two outputs\n",
-                             outputs[b]->name().c_str());
+                             shown_name(outputs[b]->name()).c_str());
                 return false;
             }
         }
@@ -253,11 +270,8 @@ bool write_json_file(CommandLineRun& run) {
     return true;
 }
 
-// Puts every output in place; false when one could not be.
-bool commit_outputs(CommandLineRun& run) {
-    return run.output.commit() && (!run.json_output || run.json_output->commit()) &&
-           (!run.plot_output || run.plot_output->commit());
-}
+// Puts every output in place, all of them or none; false when that failed.
+bool commit_outputs(CommandLineRun& run) { return RunOutput::commit_all(run.outputs()); }
 
 // Writes out what standard output holds; the status to end with when that failed.
 std::optional<int> flush_standard_output() noexcept {
@@ -307,8 +321,10 @@ int run(const CommandLine& line) {
     if (!open_outputs(run)) {
         return kFailureStatus;
     }
-    if (const std::optional<int> failed = reduce_rows(run)) {
-        return *failed;
+    const std::optional<int> rows_failed = reduce_rows(run);
+    run.release_row_buffers();
+    if (rows_failed) {
+        return *rows_failed;
     }
     report_unused_data(run);
     if (!write_json_file(run)) {

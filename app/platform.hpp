@@ -21,35 +21,88 @@ namespace tervalin::platform {
 // Creates, or empties, `name` for writing in text mode; nullptr on failure.
 [[nodiscard]] std::FILE* create_output_file(const char* name) noexcept;
 
-// An output written whole or not at all: a new temporary file in the target's
-// folder, renamed over the target once complete. A target that exists and is
-// not a regular file (a FIFO, a device) is written directly; a link is
-// written through to the file it names.
+// Opens each of standard input, output and error that is closed on the null
+// device, the way round that makes any use of it fail (standard output and
+// error for reading, standard input for writing): no file the run opens can
+// take its place, and a write to a closed standard output still fails.
+void open_closed_standard_streams() noexcept;
+
+// True when `name` is the program's own standard output: by name
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1) or by being the file, pipe or
+// device standard output is open on (only the names count once standard
+// output was found closed). Such an output is written as standard output.
+[[nodiscard]] bool names_standard_output(const std::string& name) noexcept;
+
+// True when the open `file` is the regular file standard output is open on
+// (as after `>> file`).
+[[nodiscard]] bool is_standard_output_file(std::FILE* file) noexcept;
+
+// The file an output named `name` ends up in: past every link, a link to a
+// file not yet there included. Empty when the links lead nowhere (a loop).
+[[nodiscard]] std::string destination_of(const std::string& name) noexcept;
+
+// An output written whole or not at all: a new file in the target's folder,
+// unnamed while it is written where the system allows it (Linux), else a
+// temporary file .tervalin-XXXXXX, put in place once complete. A target that
+// exists and is not a regular file (a FIFO, a device) is written directly;
+// a link is written through to the file it names.
 struct ReplacementFile {
+    enum class Kind { direct, unnamed, named };
     std::FILE* file = nullptr;
-    std::string target;     // the file the output ends up in
-    std::string temporary;  // empty when the target is written directly
+    Kind kind = Kind::direct;
+    std::string target;  // the file the output ends up in
+    // The named file being written, or the complete new file named to be put in place.
+    std::string temporary;
+    // Once put in place: the earlier target, kept under a name of its own
+    // until every output of the run is in place; empty when there was none.
+    std::string backup;
+    bool placed = false;    // put in place and not taken back
+    int restore_error = 0;  // why taking it back failed; the earlier file is then still `backup`
+    // After a failed open: the folder in which no new file could be made;
+    // empty when it was the name itself that failed.
+    std::string failed_folder;
 };
 
 // Opens the output for `name` in text mode, unbuffered; false with errno set
-// when it cannot be created. On POSIX systems, until it is committed or
-// discarded, the temporary file is removed should the process be ended by an
-// interrupt, hangup or termination signal (one it was not started ignoring).
+// when it cannot be created. Until it is put in place or discarded, an
+// unnamed file vanishes with the process whatever ends it; a named temporary
+// file is removed should a signal end the process (any signal that can be
+// caught and ends a process by default, unless it was ignored at the start).
 [[nodiscard]] bool open_replacement(const std::string& name, ReplacementFile& output) noexcept;
 
-// Closes the output and renames it over its target, keeping an earlier
-// target's permissions; false with errno set when that failed (the temporary
-// file is then removed). The same on every platform: replacement_file.cpp.
-[[nodiscard]] bool commit_replacement(ReplacementFile& output) noexcept;
+// The `count` outputs of one run, put in place together: every one, or,
+// after a failure or a signal, none (each target as it was). The result's
+// error is 0 when all are in place; else it is the system's reason, and
+// `failed` the index of the output that failed. After a failure, an output
+// whose earlier file could not be put back has restore_error set and that
+// file kept as `backup`. The same on every platform: replacement_file.cpp.
+struct CommitResult {
+    std::size_t failed = 0;
+    int error = 0;
+};
+[[nodiscard]] CommitResult commit_replacements(ReplacementFile* const* outputs,
+                                               std::size_t count) noexcept;
 
-// Closes the output and removes its temporary file; the target stays as it was.
+// Closes the output and removes any file it made; the target stays as it was.
 void discard_replacement(ReplacementFile& output) noexcept;
 
-// Renames the file `from` over `to` in one step; false with errno set.
-[[nodiscard]] bool rename_over(const std::string& from, const std::string& to) noexcept;
+// The steps of commit_replacements, one per platform.
+// Closes the output and puts it in place, the earlier target kept as
+// `backup`; false with errno set when that failed (the target is then as it was).
+[[nodiscard]] bool put_in_place(ReplacementFile& output) noexcept;
+// Puts the earlier target back where put_in_place put the new one; false
+// with errno set when that failed.
+[[nodiscard]] bool take_back(ReplacementFile& output) noexcept;
+// Removes the earlier target kept once the new one is there for good.
+void drop_backup(ReplacementFile& output) noexcept;
 
-// Removes a temporary file, which no signal need remove any more.
-void remove_temporary(const std::string& path) noexcept;
+// Holds back every signal that would end the process (and was not ignored
+// at the start) until release_ending_signals; a no-op where there are none.
+void hold_ending_signals() noexcept;
+// True when such a signal came while held.
+[[nodiscard]] bool ending_signal_held() noexcept;
+// Lets the held signals through: one that came ends the process here.
+void release_ending_signals() noexcept;
 
 // A write to a closed pipe or past the file-size limit fails with an error
 // number instead of ending the process, so that the temporary files can be

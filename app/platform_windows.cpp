@@ -66,6 +66,23 @@ std::string folder_prefix(const std::string& path) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
+// The folder of `path` as a message shows it: "." for the current folder.
+std::string folder_shown(const std::string& path) {
+    const std::string prefix = folder_prefix(path);
+    if (prefix.empty()) {
+        return ".";
+    }
+    const bool root = prefix.size() == 1 || (prefix.size() == 3 && prefix[1] == ':');
+    return prefix.back() == ':' || root ? prefix : prefix.substr(0, prefix.size() - 1);
+}
+
+// A name beside `path` for a file of the program's own, different at each call.
+std::string fresh_name(const std::string& path, unsigned attempt) {
+    static unsigned made = 0;
+    return folder_prefix(path) + ".tervalin-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount() + attempt) + "-" + std::to_string(++made);
+}
+
 // The path of the file an open handle refers to, after every link; `name`
 // itself when the system cannot tell.
 std::string final_path(HANDLE handle, const std::string& name) {
@@ -140,6 +157,51 @@ std::FILE* create_output_file(const char* name) noexcept {
     return file;
 }
 
+// Standard handles closed at the start are no danger here: the C library
+// keeps descriptors 0, 1 and 2 for them whatever they are, and never hands
+// them to a file the program opens.
+void open_closed_standard_streams() noexcept {}
+
+bool names_standard_output(const std::string& name) noexcept {
+    const HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (standard == nullptr || standard == INVALID_HANDLE_VALUE ||
+        GetFileType(standard) != FILE_TYPE_DISK) {
+        return false;
+    }
+    FileIdentity output;
+    FileIdentity named;
+    return identify(standard, output) && identify_named_file(name.c_str(), named) &&
+           output.same_file_as(named);
+}
+
+bool is_standard_output_file(std::FILE* file) noexcept {
+    const HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (standard == nullptr || standard == INVALID_HANDLE_VALUE ||
+        GetFileType(standard) != FILE_TYPE_DISK) {
+        return false;
+    }
+    FileIdentity output;
+    FileIdentity open_file;
+    return identify(standard, output) && identify_open_file(file, open_file) &&
+           !output.is_directory && output.same_file_as(open_file);
+}
+
+std::string destination_of(const std::string& name) noexcept {
+    try {
+        const HANDLE existing =
+            CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (existing == INVALID_HANDLE_VALUE) {
+            return name;
+        }
+        std::string path = final_path(existing, name);
+        CloseHandle(existing);
+        return path;
+    } catch (...) {
+        return {};
+    }
+}
+
 bool open_replacement(const std::string& name, ReplacementFile& output) noexcept {
     output = ReplacementFile{};
     try {
@@ -171,11 +233,9 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
                 return true;
             }
         }
-        const std::string folder = folder_prefix(output.target);
+        output.kind = ReplacementFile::Kind::named;
         for (unsigned attempt = 0; attempt < 100 && output.file == nullptr; ++attempt) {
-            const std::string candidate = folder + ".tervalin-" +
-                                          std::to_string(GetCurrentProcessId()) + "-" +
-                                          std::to_string(GetTickCount() + attempt);
+            const std::string candidate = fresh_name(output.target, attempt);
             const HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
                                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
@@ -183,6 +243,9 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
                     continue;
                 }
                 errno = errno_of(GetLastError());
+                if (errno != ENOENT) {
+                    output.failed_folder = folder_shown(output.target);
+                }
                 return false;
             }
             const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_TEXT);
@@ -213,15 +276,94 @@ bool open_replacement(const std::string& name, ReplacementFile& output) noexcept
     return true;
 }
 
-bool rename_over(const std::string& from, const std::string& to) noexcept {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+bool put_in_place(ReplacementFile& output) noexcept {
+    try {
+        std::FILE* const file = output.file;
+        output.file = nullptr;
+        if (file != nullptr && std::fclose(file) != 0) {
+            return false;
+        }
+        if (output.kind == ReplacementFile::Kind::direct) {
+            return true;
+        }
+        const char* const target = output.target.c_str();
+        std::string kept;
+        if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
+            // The earlier file moved aside, kept until every output is in place.
+            for (unsigned attempt = 0; attempt < 100 && kept.empty(); ++attempt) {
+                const std::string candidate = fresh_name(output.target, attempt);
+                if (MoveFileExA(target, candidate.c_str(), 0) != 0) {
+                    kept = candidate;
+                } else if (GetLastError() != ERROR_ALREADY_EXISTS &&
+                           GetLastError() != ERROR_FILE_EXISTS) {
+                    errno = errno_of(GetLastError());
+                    return false;
+                }
+            }
+            if (kept.empty()) {
+                errno = EEXIST;
+                return false;
+            }
+        }
+        if (MoveFileExA(output.temporary.c_str(), target, 0) == 0) {
+            errno = errno_of(GetLastError());
+            const int error = errno;
+            if (!kept.empty()) {
+                MoveFileExA(kept.c_str(), target, 0);
+            }
+            errno = error;
+            return false;
+        }
+        output.backup = kept;
+        output.temporary.clear();
+        output.placed = true;
+        return true;
+    } catch (...) {
+        errno = ENOMEM;
+        return false;
+    }
+}
+
+bool take_back(ReplacementFile& output) noexcept {
+    if (!output.placed) {
+        return true;
+    }
+    const BOOL taken =
+        output.backup.empty()
+            ? DeleteFileA(output.target.c_str())
+            : MoveFileExA(output.backup.c_str(), output.target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (taken == 0) {
         errno = errno_of(GetLastError());
         return false;
     }
+    output.backup.clear();
+    output.placed = false;
     return true;
 }
 
-void remove_temporary(const std::string& path) noexcept { DeleteFileA(path.c_str()); }
+void drop_backup(ReplacementFile& output) noexcept {
+    if (!output.backup.empty()) {
+        DeleteFileA(output.backup.c_str());
+        output.backup.clear();
+    }
+}
+
+void discard_replacement(ReplacementFile& output) noexcept {
+    if (output.file != nullptr) {
+        std::fclose(output.file);
+        output.file = nullptr;
+    }
+    if (!output.temporary.empty()) {
+        DeleteFileA(output.temporary.c_str());
+        output.temporary.clear();
+    }
+}
+
+// Nothing to hold back on Windows: Ctrl+C is not caught by the program, and
+// a process ended from outside has no say in it.
+void hold_ending_signals() noexcept {}
+bool ending_signal_held() noexcept { return false; }
+void release_ending_signals() noexcept {}
 
 // Windows has no signal for a closed pipe or a file-size limit: a failed
 // write already comes back as an error.

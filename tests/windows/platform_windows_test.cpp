@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "temp_folder.hpp"
 
@@ -96,6 +100,85 @@ TEST_F(PlatformTest, OutputFileInMissingFolderOrOnFolderFails) {
     fs::create_directory(path("folder"));
     EXPECT_EQ(platform::create_output_file(path("nowhere\\out.txt").c_str()), nullptr);
     EXPECT_EQ(platform::create_output_file(path("folder").c_str()), nullptr);
+}
+
+// Opens the output `name` and writes `text` into it.
+void write_replacement(const std::string& name, const std::string& text,
+                       platform::ReplacementFile& output) {
+    ASSERT_TRUE(platform::open_replacement(name, output)) << name;
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), output.file), text.size());
+}
+
+// The names in `folder` that show a file to be one of the program's own.
+std::vector<std::string> temporary_files(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".tervalin")) {
+            found.push_back(entry.path().filename().string());
+        }
+    }
+    return found;
+}
+
+// Sets the test hook (app/test_hook.hpp) for as long as it lives.
+class TestHook {
+public:
+    explicit TestHook(const std::string& setting) {
+        _putenv(("TERVALIN_TEST_HOOK=" + setting).c_str());
+    }
+    ~TestHook() { _putenv("TERVALIN_TEST_HOOK="); }
+    TestHook(const TestHook&) = delete;
+    TestHook& operator=(const TestHook&) = delete;
+};
+
+TEST_F(PlatformTest, OutputsArePutInPlaceTogether) {
+    write("a.txt", "earlier a\n");
+    platform::ReplacementFile a;
+    platform::ReplacementFile b;
+    write_replacement(path("a.txt"), "new a\n", a);
+    write_replacement(path("b.txt"), "new b\n", b);
+    std::array<platform::ReplacementFile*, 2> both{&a, &b};
+    const platform::CommitResult result = platform::commit_replacements(both.data(), both.size());
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(read("a.txt"), "new a\r\n");
+    EXPECT_EQ(read("b.txt"), "new b\r\n");
+    EXPECT_TRUE(temporary_files(path(".")).empty());
+}
+
+// The second output failing, the first one is taken back: the earlier file
+// where there was one, no file where there was none.
+TEST_F(PlatformTest, SecondOutputFailingLeavesBothAsTheyWere) {
+    for (const bool first_is_new : {false, true}) {
+        if (!first_is_new) {
+            write("a.txt", "earlier a\n");
+        } else {
+            fs::remove(path("a.txt"));
+        }
+        write("b.txt", "earlier b\n");
+        platform::ReplacementFile a;
+        platform::ReplacementFile b;
+        write_replacement(path("a.txt"), "new a\n", a);
+        write_replacement(path("b.txt"), "new b\n", b);
+        std::array<platform::ReplacementFile*, 2> both{&a, &b};
+        const TestHook hook("put-fails=2");
+        const platform::CommitResult result =
+            platform::commit_replacements(both.data(), both.size());
+        EXPECT_EQ(result.failed, 1u);
+        EXPECT_EQ(result.error, EBUSY);
+        EXPECT_EQ(fs::exists(path("a.txt")), !first_is_new);
+        if (!first_is_new) {
+            EXPECT_EQ(read("a.txt"), "earlier a\n");
+        }
+        EXPECT_EQ(read("b.txt"), "earlier b\n");
+        EXPECT_TRUE(temporary_files(path(".")).empty());
+    }
+}
+
+TEST_F(PlatformTest, CannotCreateTellsTheFolderOrTheName) {
+    platform::ReplacementFile output;
+    EXPECT_FALSE(platform::open_replacement(path("nowhere\\out.txt"), output));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(output.failed_folder, "");
 }
 
 // run_windows_tests.sh starts this test with no console, as CI has none.
