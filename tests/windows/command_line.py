@@ -379,6 +379,7 @@ def failures(checks):
         with tempfile.TemporaryDirectory() as folder:
             write_worked_rosette(folder)
             write(folder, "out.txt", OLD_OUTPUT)
+            os.mkdir(Path(folder) / "folder")
             os.mkdir(Path(folder) / "folder.svg")
             run = checks.run(folder, arguments)
             checks.expect("failure: " + what, [
