@@ -564,6 +564,9 @@ TEST_P(OutputFaultTable, EndMessagesAndEveryFileAfterwards) {
     start.hook = c.hook;
     start.unprivileged = c.unprivileged;
     const OutputRunEnd result = testing::run_output_case(folder, start);
+    if (c.unprivileged && result.status == testing::kCannotStart) {
+        GTEST_SKIP() << "an unprivileged user cannot run the program where it was built";
+    }
 
     EXPECT_EQ((End{result.status, result.signal}), c.end);
     if (!c.close_error) {

@@ -126,12 +126,12 @@ OutputRunEnd run_output_case(
         setrlimit(RLIMIT_CORE, &no_core);
         if (drop_privileges &&
             (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-            _exit(126);
+            _exit(kCannotStart);
         }
         if (chdir(where.c_str()) == 0) {
             execve(argv[0], argv.data(), envp.data());
         }
-        _exit(127);
+        _exit(kCannotStart);
     }
     close(in);
     close(out[1]);

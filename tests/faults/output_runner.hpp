@@ -39,6 +39,9 @@ struct OutputRunStart {
     bool unprivileged = false;  // run as user and group 65534 when the tests run as root
 };
 
+// The exit status of a run whose program could not be started at all.
+inline constexpr int kCannotStart = 127;
+
 struct OutputRunEnd {
     int status = -1;  // the exit status; -1 when a signal ended the program
     int signal = 0;   // the signal that ended it; 0 when it exited
