@@ -47,6 +47,7 @@ struct GivenOptions {
     std::string table;
     std::string columns = "1,2,3,4";
     std::string delimiter = "detect";
+    double time_tolerance = 0.0;
 };
 
 // -n: a whole number of at least 1, and one the row count can hold.
@@ -136,6 +137,22 @@ void add_table_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
     }
 }
 
+void add_check_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
+    CLI::Option* const tolerance =
+        app.add_option("--time-tolerance", given.time_tolerance,
+                       "How far the three channel files' times of a row may differ, in\n"
+                       "seconds (default: half the X file's first sample interval)")
+            ->type_name("SECONDS")
+            ->check(CLI::NonNegativeNumber);
+    CLI::Option* const by_position =
+        app.add_flag("--pair-by-position", line.checks.pair_by_position,
+                     "Pair the channel files' rows by position, whatever their times");
+    tolerance->excludes(by_position);
+    app.add_flag("--skip-bad-rows", line.checks.skip_bad_rows,
+                 "Leave out rows with a cell that is not a number (empty, text, ---,\n"
+                 "NaN) instead of stopping; standard error says how many");
+}
+
 // Every option and name of the command line, in the order the usage text shows them.
 void describe_command_line(CLI::App& app, CommandLine& line, GivenOptions& given) {
     app.formatter(std::make_shared<UsageFormatter>());
@@ -144,6 +161,7 @@ void describe_command_line(CLI::App& app, CommandLine& line, GivenOptions& given
     add_material_options(app, given);
     add_file_options(app, given);
     add_table_options(app, line, given);
+    add_check_options(app, line, given);
     app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", given.names,
                    "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
         ->type_name("");
@@ -255,6 +273,9 @@ Refusal take_names(const CLI::App& app, const GivenOptions& given, CommandLine& 
             if (Refusal refusal = check_named(kWhat[n], names[n])) {
                 return refusal;
             }
+        }
+        if (std::count(names.begin(), names.begin() + kChannelCount, kStandardInput) > 1) {
+            return std::string("at most one channel file can be standard input (-)");
         }
         std::copy_n(names.begin(), kChannelCount, line.channel_files.begin());
         line.output = names.back();
@@ -373,6 +394,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     }
     if (Refusal refusal = take_settings(app, given, line)) {
         return refuse(*refusal);
+    }
+    if (app.count("--time-tolerance") > 0) {
+        line.checks.time_tolerance = given.time_tolerance;
     }
     if (given.version) {
         std::fputs("tervalin " TERVALIN_VERSION "\n", stdout);

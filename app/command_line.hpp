@@ -13,10 +13,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "row_columns.hpp"
 #include "row_reduction.hpp"
 #include "sample_row.hpp"
+#include "checked_channels.hpp"
 #include "table_reader.hpp"
 
 namespace tervalin {
@@ -32,6 +34,7 @@ struct CommandLine {
     std::optional<std::string> summary_json;  // "-" is standard output
     std::optional<std::string> plot;          // an SVG chart of the run into this file
     ReductionSettings settings;               // layout, angle, material
+    ChannelChecks checks;                     // how the inputs are held to their times and cells
     FileFormat format = FileFormat::classic;
 };
 
@@ -41,6 +44,9 @@ struct ParsedCommandLine {
     std::optional<CommandLine> run;
     int status = 0;
 };
+
+// The name that stands for standard input among the inputs.
+inline constexpr std::string_view kStandardInput = "-";
 
 // The status of a usage error.
 inline constexpr int kUsageStatus = 2;

@@ -56,6 +56,7 @@ int exit_status(int status) noexcept {
 struct CommandLineRun {
     explicit CommandLineRun(const CommandLine& command_line)
         : line(command_line), output(line.output), figures(line.settings) {
+        figures.with_ranges = true;
         if (line.summary_json) {
             json_output.emplace(*line.summary_json);
         }
@@ -94,6 +95,9 @@ struct CommandLineRun {
     // Lets go of the row loop's buffers once the rows are read: what follows
     // needs only the figures, and should not add its own memory on top.
     void release_row_buffers() noexcept {
+        if (source != nullptr) {
+            skipped = source->skipped();
+        }
         source = nullptr;
         channel_source.reset();
         buffers.reset();
@@ -103,9 +107,10 @@ struct CommandLineRun {
 
     const CommandLine& line;
     std::vector<std::FILE*> inputs;  // every input file open, to close at the end
-    std::array<GaugeChannel, kChannelCount> channels{};
-    std::unique_ptr<std::array<std::array<char, kChannelBufferSize>, kChannelCount>> buffers;
-    std::unique_ptr<ChannelRowSource> channel_source;
+    using ChannelBuffers =
+        std::array<std::array<char, CheckedChannelSource::kBufferSize>, kChannelCount>;
+    std::unique_ptr<ChannelBuffers> buffers;
+    std::unique_ptr<CheckedChannelSource> channel_source;
     TableReader table;
     std::unique_ptr<std::array<char, kTableBufferSize>> table_buffer;
     RowSource* source = nullptr;
@@ -115,10 +120,17 @@ struct CommandLineRun {
     std::optional<RunOutput> plot_output;
     StrainFigures figures;
     UnusedInput unused;
+    SkippedRows skipped;
 };
 
+// How messages call an input: "standard input" for -, else its name escaped.
+std::string input_shown(const std::string& name) {
+    return name == kStandardInput ? std::string("standard input") : shown_name(name);
+}
+
 std::FILE* open_input(CommandLineRun& run, const std::string& name) {
-    std::FILE* file = platform::open_input_file(name.c_str());
+    std::FILE* file = name == kStandardInput ? platform::open_standard_input()
+                                             : platform::open_input_file(name.c_str());
     if (file == nullptr) {
         fail("open", name, errno);
     } else {
@@ -128,16 +140,21 @@ std::FILE* open_input(CommandLineRun& run, const std::string& name) {
 }
 
 bool open_channel_files(CommandLineRun& run) {
-    run.buffers =
-        std::make_unique<std::array<std::array<char, kChannelBufferSize>, kChannelCount>>();
-    for (std::size_t c = 0; c < run.channels.size(); ++c) {
-        std::FILE* file = open_input(run, run.line.channel_files[c]);
-        if (file == nullptr) {
+    run.buffers = std::make_unique<CommandLineRun::ChannelBuffers>();
+    std::array<std::FILE*, kChannelCount> files{};
+    std::array<std::span<char>, kChannelCount> buffers;
+    std::array<std::string, kChannelCount> names;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        files[c] = open_input(run, run.line.channel_files[c]);
+        if (files[c] == nullptr) {
             return false;
         }
-        run.channels[c].stream.attach(file, (*run.buffers)[c]);
+        buffers[c] = (*run.buffers)[c];
+        names[c] = run.line.channel_files[c] == kStandardInput ? "standard input"
+                                                               : run.line.channel_files[c];
     }
-    run.channel_source = std::make_unique<ChannelRowSource>(run.channels);
+    run.channel_source =
+        std::make_unique<CheckedChannelSource>(files, buffers, names, run.line.checks);
     run.source = run.channel_source.get();
     return true;
 }
@@ -200,6 +217,20 @@ bool open_outputs(CommandLineRun& run) {
     return true;
 }
 
+// Input that could not be read as asked: one line naming the file, the line
+// when there is one, and what was found.
+void report_input_failure(const CommandLineRun& run, const InputFailure& failure) {
+    std::fflush(stdout);
+    const std::vector<std::string> names = run.input_names();
+    const std::string name = input_shown(names[static_cast<std::size_t>(failure.input)]);
+    if (failure.line != 0) {
+        std::fprintf(stderr, "tervalin: line %lld of %s: %s\n",
+                     static_cast<long long>(failure.line), name.c_str(), failure.detail_text());
+    } else {
+        std::fprintf(stderr, "tervalin: %s: %s\n", name.c_str(), failure.detail_text());
+    }
+}
+
 std::string chart_title(const CommandLine& line) {
     if (line.table) {
         return *line.table;
@@ -222,6 +253,10 @@ std::optional<int> reduce_rows(CommandLineRun& run) {
     }
     const RowLoopEnd end =
         run_row_loop(*run.source, run.line.settings, sinks, run.figures, run.line.max_rows);
+    if (end.source_failed) {
+        report_input_failure(run, run.source->failure());
+        return kFailureStatus;
+    }
     if (end.failed_sink != nullptr) {
         const bool chart_failed = end.failed_sink == chart.get();
         return write_failure(chart_failed ? run.plot_output->name() : run.output.name(),
@@ -231,8 +266,18 @@ std::optional<int> reduce_rows(CommandLineRun& run) {
     return std::nullopt;
 }
 
-// Data that became part of no row must not vanish silently.
+// Data that became part of no row must not vanish silently, nor rows left
+// out as bad.
 void report_unused_data(const CommandLineRun& run) {
+    if (run.skipped.count > 0) {
+        std::fflush(stdout);
+        const std::vector<std::string> names = run.input_names();
+        std::fprintf(stderr, "tervalin: %lld %s left out as bad, the first at line %lld of %s\n",
+                     static_cast<long long>(run.skipped.count),
+                     run.skipped.count == 1 ? "row was" : "rows were",
+                     static_cast<long long>(run.skipped.line),
+                     input_shown(names[static_cast<std::size_t>(run.skipped.input)]).c_str());
+    }
     if (run.unused.any()) {
         std::fflush(stdout);
         const std::vector<std::string> names = run.input_names();
@@ -252,7 +297,7 @@ std::string json_text(const CommandLineRun& run) {
     if (run.line.settings.material) {
         description.stress_unit = stress_unit_name(run.line.settings.material->modulus.unit);
     }
-    return summary_json(run.figures, description, run.unused) + "\n";
+    return summary_json(run.figures, description, run.unused, run.skipped) + "\n";
 }
 
 bool write_json_file(CommandLineRun& run) {

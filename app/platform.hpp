@@ -14,6 +14,9 @@ namespace tervalin::platform {
 // brings its own buffer); nullptr when it cannot be opened or is a directory.
 [[nodiscard]] std::FILE* open_input_file(const char* name) noexcept;
 
+// Standard input, read as an input file is: in binary mode, unbuffered.
+[[nodiscard]] std::FILE* open_standard_input() noexcept;
+
 // True when `name` is the same file on disk as the open `file` (also through
 // a link or another spelling of its path).
 [[nodiscard]] bool is_same_file(std::FILE* file, const char* name) noexcept;

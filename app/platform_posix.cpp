@@ -390,6 +390,11 @@ bool replace_keeping_the_earlier(ReplacementFile& output) {
 
 }  // namespace
 
+std::FILE* open_standard_input() noexcept {
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    return stdin;
+}
+
 std::FILE* open_input_file(const char* name) noexcept {
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) {

@@ -122,6 +122,12 @@ int errno_of(DWORD error) noexcept {
 
 }  // namespace
 
+std::FILE* open_standard_input() noexcept {
+    _setmode(_fileno(stdin), _O_BINARY);  // CR LF and Ctrl-Z are the reader's to see
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    return stdin;
+}
+
 std::FILE* open_input_file(const char* name) noexcept {
     // Binary: the reader takes CR LF and LF alike, and a text-mode stream
     // would end the file at the first Ctrl-Z.

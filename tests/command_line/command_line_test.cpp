@@ -81,17 +81,6 @@ const std::string kWorkedExampleStresses =
     "\n max tau   =    76.92 "
     "\n von Mises =    134.9 \n";
 
-// The dialogue's summary with no row read, from its heading on.
-const std::string kNoRowSummary = testing::kNoRowSummary.substr(2);
-std::string kNoRowStresses(const std::string& unit) {
-    return "\n Stress Summary (" + unit +
-           ") \n"
-           "\n max s1    =     none "
-           "\n min s2    =     none "
-           "\n max tau   =     none "
-           "\n von Mises =     none \n";
-}
-
 const std::vector<std::string> kNames{"x.txt", "d.txt", "y.txt", "out.txt"};
 
 std::vector<std::string> with_names(std::vector<std::string> options,
@@ -232,10 +221,8 @@ std::vector<ArgumentCase> argument_cases() {
         {"angle, csv", with_names({"--angle", "--format", "csv"}), 0, kWorkedExampleSummary, "",
          false, "time_s,e1_ue,e2_ue,max_shear_ue,angle_deg\n0,575,-425,1000,-18.43494882292201\n",
          write_worked_example},
-        {"csv with no row is its header",
-         with_names({"--format=csv", "--modulus", "29Msi", "--poisson", "0.29"}), 0,
-         kNoRowSummary + kNoRowStresses("ksi"), "", false,
-         "time_s,e1_ue,e2_ue,max_shear_ue,s1_ksi,s2_ksi,tau_max_ksi,von_mises_ksi\n",
+        {"empty channel files are no result", with_names({"--format=csv"}), 1, "",
+         "tervalin: x.txt: no data row: the file holds no line of numbers\n", false, std::nullopt,
          [](const TempFolder& f) {
              for (const char* name : {"x.txt", "d.txt", "y.txt"}) {
                  f.write(name, "");
@@ -610,12 +597,14 @@ TEST(SummaryJson, ValuesTimesAndNamesOfTheWorkedRosette) {
     EXPECT_EQ(peaks["e2"], json({{"value", -50.0}, {"time", 1.25}}));
     // The shear of 100 at 0.5 is passed by 300 at 2.
     EXPECT_EQ(peaks["shear"], json({{"value", 300.0}, {"time", 2.0}}));
-    EXPECT_EQ(
-        summary["unused"],
-        json({{"row", 4}, {"file", "d.txt"}, {"reason", "another channel file ended before it"}}));
+    // The file that ended is named, and how much the longest still holds.
+    EXPECT_EQ(summary["unused"],
+              json({{"row", 4},
+                    {"file", "d.txt"},
+                    {"reason", "x.txt ended after 3 rows; d.txt holds 1 more"}}));
     EXPECT_EQ(result.err,
-              "tervalin: data from row 4 of d.txt was not used: another channel file ended "
-              "before it\n");
+              "tervalin: data from row 4 of d.txt was not used: x.txt ended after 3 rows; d.txt "
+              "holds 1 more\n");
 }
 
 TEST(SummaryJson, AngleAndStressPeaksOfTheWorkedExample) {
@@ -641,24 +630,16 @@ TEST(SummaryJson, AngleAndStressPeaksOfTheWorkedExample) {
     }
 }
 
-TEST(SummaryJson, NoRowGivesNullsAndZeroPeaksOnStandardOutput) {
+// A run that reads no row makes no summary at all: it fails, and says why.
+TEST(SummaryJson, NoRowIsAFailureNotAnEmptySummary) {
     TempFolder folder;
     for (const char* name : {"x.txt", "d.txt", "y.txt"}) {
         folder.write(name, "");
     }
     const ProgramRun result = run(folder, with_names({"--summary-json", "-"}));
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    const json summary = json::parse(result.out);  // the JSON alone, no text summary
-    EXPECT_EQ(summary["rows"], 0);
-    for (const char* channel : {"x", "d", "y"}) {
-        EXPECT_TRUE(summary["channels"][channel]["max"].is_null()) << channel;
-        EXPECT_TRUE(summary["channels"][channel]["min"].is_null()) << channel;
-    }
-    for (const char* peak : {"e1", "e2", "shear"}) {
-        EXPECT_EQ(summary["peaks"][peak], json({{"value", 0.0}, {"time", nullptr}})) << peak;
-    }
-    EXPECT_TRUE(summary["unused"].is_null());
-    EXPECT_EQ(folder.read("out.txt"), "");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tervalin: x.txt: no data row: the file holds no line of numbers\n");
 }
 
 // Values are the binary64 values themselves: text that reads back to the same bits.
