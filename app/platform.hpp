@@ -44,6 +44,10 @@ void open_closed_standard_streams() noexcept;
 // file not yet there included. Empty when the links lead nowhere (a loop).
 [[nodiscard]] std::string destination_of(const std::string& name) noexcept;
 
+// False, with errno set, when `name` (through links) is an existing file
+// that this user may not write; true when it may be written or is not there.
+[[nodiscard]] bool may_replace(const std::string& name) noexcept;
+
 // An output written whole or not at all: a new file in the target's folder,
 // unnamed while it is written where the system allows it (Linux), else a
 // temporary file .tervalin-XXXXXX, put in place once complete. A target that

@@ -390,6 +390,14 @@ bool replace_keeping_the_earlier(ReplacementFile& output) {
 
 }  // namespace
 
+bool may_replace(const std::string& name) noexcept {
+    // access() asks with the real user, as the shell's test -w does.
+    if (access(name.c_str(), W_OK) == 0 || errno == ENOENT || errno == ELOOP) {
+        return true;  // a loop of links is told when the output is created
+    }
+    return errno != EACCES && errno != EROFS && errno != EPERM;
+}
+
 std::FILE* open_standard_input() noexcept {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     return stdin;

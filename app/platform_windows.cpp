@@ -122,6 +122,16 @@ int errno_of(DWORD error) noexcept {
 
 }  // namespace
 
+bool may_replace(const std::string& name) noexcept {
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
 std::FILE* open_standard_input() noexcept {
     _setmode(_fileno(stdin), _O_BINARY);  // CR LF and Ctrl-Z are the reader's to see
     std::setvbuf(stdin, nullptr, _IONBF, 0);

@@ -51,7 +51,16 @@ RunOutput::RunOutput(const std::string& name)
     : name_(is_standard_output_name(name) ? kStandardStream : name) {}
 
 bool RunOutput::open() noexcept {
-    if (is_standard_output() || platform::open_replacement(name_, file_)) {
+    if (is_standard_output()) {
+        return true;
+    }
+    // An earlier file the user may not write is theirs to keep, as a shell's
+    // > and sort -o keep it, although the folder would let it be replaced.
+    if (!platform::may_replace(name_)) {
+        fail("replace", name_, errno);
+        return false;
+    }
+    if (platform::open_replacement(name_, file_)) {
         return true;
     }
     const int error = errno;

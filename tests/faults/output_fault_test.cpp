@@ -451,6 +451,22 @@ std::vector<OutputCase> output_cases() {
                                                fs::perms::others_read | fs::perms::others_exec);
          },
          true},
+        {"ReadOnlyOutputInAWritableFolder",
+         {"-q", "--summary-json", "s.json", "x.txt", "d.txt", "y.txt", "out.txt"},
+         pipe,
+         false,
+         "",
+         exited(1),
+         "",
+         "tervalin: cannot replace out.txt: Permission denied\n",
+         {},
+         [](const TempFolder& f) {
+             fs::permissions(f.path(), fs::perms::all);
+             f.write("out.txt", "an earlier run's rows, kept read-only\n");
+             fs::permissions(f.file("out.txt"), fs::perms::owner_read | fs::perms::group_read |
+                                                    fs::perms::others_read);
+         },
+         true},
         {"RowLimitTooLarge",
          {"-n", "99999999999999999999", "x.txt", "d.txt", "y.txt", "out.txt"},
          pipe,
