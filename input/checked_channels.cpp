@@ -276,8 +276,8 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                 continue;
             }
             static_cast<void>(fail_at(c, channel.line_number + 1,
-                                      "the line is longer than the %zu bytes read at a time",
-                                      channel.capacity));
+                                      "the line is longer than the %llu bytes read at a time",
+                                      static_cast<unsigned long long>(channel.capacity)));
             return Read::failed;
         }
         line = channel.line_number;
@@ -308,9 +308,9 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                 excerpt(std::string_view(first, static_cast<std::size_t>(last - first)), text,
                         sizeof text);
                 static_cast<void>(fail_at(c, line,
-                                          "%zu fields where a time and a strain were expected "
+                                          "%llu fields where a time and a strain were expected "
                                           "(\"%s\"); --table reads files of more columns",
-                                          parsed.fields, text));
+                                          static_cast<unsigned long long>(parsed.fields), text));
                 return Read::failed;
             case LineKind::bad_cell:
                 if (!channel.data_began && parsed.column == 1) {
@@ -328,12 +328,12 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                             parsed.cell_first,
                             static_cast<std::size_t>(parsed.cell_last - parsed.cell_first)),
                         text, sizeof text);
-                static_cast<void>(
-                    fail_at(c, line,
-                            "column %zu holds %s%s%s, not a number; --skip-bad-rows leaves such "
-                            "rows out",
-                            parsed.column, text[0] == '\0' ? "an empty cell" : "\"", text,
-                            text[0] == '\0' ? "" : "\""));
+                static_cast<void>(fail_at(
+                    c, line,
+                    "column %llu holds %s%s%s, not a number; --skip-bad-rows leaves such "
+                    "rows out",
+                    static_cast<unsigned long long>(parsed.column),
+                    text[0] == '\0' ? "an empty cell" : "\"", text, text[0] == '\0' ? "" : "\""));
                 return Read::failed;
             case LineKind::data:
                 channel.data_began = true;
@@ -417,7 +417,9 @@ bool CheckedChannelSource::read_row(SampleRow& row) noexcept {
         std::array<double, kChannelCount> strains{};
         bool bad = false;
         for (std::size_t c = 0; c < kChannelCount; ++c) {
-            switch (take_data_line(c, times[c], strains[c])) {
+            const Read read = take_data_line(c, times[c], strains[c]);
+            read_at_end_[c] = read == Read::pair || read == Read::bad_row;
+            switch (read) {
                 case Read::pair:
                     break;
                 case Read::bad_row:
@@ -524,8 +526,7 @@ UnusedInput CheckedChannelSource::unused_input(const LoopStop& stop) noexcept {
     std::array<std::int64_t, kChannelCount> left{};
     std::size_t longest = 0;
     for (std::size_t c = 0; c < kChannelCount; ++c) {
-        const bool read_for_row = channels_[c].rows > rows_;
-        left[c] = (read_for_row ? 1 : 0) + count_data_lines_left(c);
+        left[c] = (read_at_end_[c] ? 1 : 0) + count_data_lines_left(c);
         longest = left[c] > left[longest] ? c : longest;
     }
     if (left[longest] == 0) {

@@ -129,6 +129,8 @@ private:
     std::array<double, kChannelCount> first_times_{};
     std::int64_t rows_ = 0;
     int ended_ = -1;  // the first channel found at its end
+    // Which channels gave a line for the row that found the end.
+    std::array<bool, kChannelCount> read_at_end_{};
     InputFailure failure_;
     SkippedRows skipped_;
     std::int64_t first_bad_line_ = 0;
