@@ -32,7 +32,13 @@ public:
 constexpr const char* kDescription =
     "Principal strains of a three-gauge rosette, from three channel files of time and\n"
     "microstrain, one line per row into OUTPUT (- for standard output); the strain\n"
-    "summary goes to standard output. With no argument at all, asks for the names.";
+    "summary goes to standard output. With no argument at all, asks for the names.\n"
+    "\n"
+    "Each data line of a channel file is a time and a strain; the three files' times\n"
+    "must agree row by row. Input that cannot be read as asked stops the run with an\n"
+    "error and leaves every output as it was. The summary's e1, e2 and max shear are\n"
+    "the values of largest magnitude, sign kept; its stress block gives the largest\n"
+    "s1, the smallest s2 and the largest tau_max and von Mises.\n";
 
 // The options as CLI11 reads them, before they are checked and put into a CommandLine.
 struct GivenOptions {

@@ -29,7 +29,7 @@ done
 # The loop of the README.
 for x in recordings/*_x.txt; do
   name=${x%_x.txt}
-  tervalin -q --summary-json "$name.json" "$x" "${name}_45.txt" "${name}_y.txt" "$name.strains" || exit
+  tervalin -q --summary-json "$name.json" "$x" "${name}_45.txt" "${name}_y.txt" "$name.strains" || break
 done
 
 # x = 4i, d = 2i, y = 0: s = 4i, g = 0, D = (4i)^2, so e1 = 4i, e2 = 0, shear = 4i.
