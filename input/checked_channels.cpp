@@ -77,23 +77,6 @@ bool field_number(const char* first, const char* last, double& value) noexcept {
     return true;
 }
 
-// `text` escaped and cut to `size` - 4 bytes with "..." when longer; the
-// result NUL-terminated in `out`.
-void excerpt(std::string_view text, char* out, std::size_t size) noexcept {
-    std::size_t used = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = 0;
-        if (used + escaped_size(text, at, length) + 4 > size) {
-            std::memcpy(out + used, "...", 3);
-            used += 3;
-            break;
-        }
-        used += put_escaped(text, at, length, out + used);
-        at += length;
-    }
-    out[used] = '\0';
-}
-
 constexpr std::size_t kExcerptSize = 64;
 
 }  // namespace
@@ -292,21 +275,22 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
             case LineKind::header:
                 if (!channel.data_began) {
                     if (channel.first_header[0] == '\0') {
-                        excerpt(std::string_view(first, static_cast<std::size_t>(last - first)),
-                                channel.first_header.data(), channel.first_header.size());
+                        escape_excerpt(
+                            std::string_view(first, static_cast<std::size_t>(last - first)),
+                            channel.first_header.data(), channel.first_header.size());
                     }
                     continue;
                 }
-                excerpt(std::string_view(first, static_cast<std::size_t>(last - first)), text,
-                        sizeof text);
+                escape_excerpt(std::string_view(first, static_cast<std::size_t>(last - first)),
+                               text, sizeof text);
                 static_cast<void>(fail_at(c, line,
                                           "\"%s\" is not a time and a strain; text after the "
                                           "data has begun",
                                           text));
                 return Read::failed;
             case LineKind::wrong_fields:
-                excerpt(std::string_view(first, static_cast<std::size_t>(last - first)), text,
-                        sizeof text);
+                escape_excerpt(std::string_view(first, static_cast<std::size_t>(last - first)),
+                               text, sizeof text);
                 static_cast<void>(fail_at(c, line,
                                           "%llu fields where a time and a strain were expected "
                                           "(\"%s\"); --table reads files of more columns",
@@ -315,8 +299,9 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
             case LineKind::bad_cell:
                 if (!channel.data_began && parsed.column == 1) {
                     if (channel.first_header[0] == '\0') {  // a header of two fields
-                        excerpt(std::string_view(first, static_cast<std::size_t>(last - first)),
-                                channel.first_header.data(), channel.first_header.size());
+                        escape_excerpt(
+                            std::string_view(first, static_cast<std::size_t>(last - first)),
+                            channel.first_header.data(), channel.first_header.size());
                     }
                     continue;
                 }
@@ -324,10 +309,10 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                     channel.data_began = true;
                     return Read::bad_row;
                 }
-                excerpt(std::string_view(
-                            parsed.cell_first,
-                            static_cast<std::size_t>(parsed.cell_last - parsed.cell_first)),
-                        text, sizeof text);
+                escape_excerpt(std::string_view(
+                                   parsed.cell_first,
+                                   static_cast<std::size_t>(parsed.cell_last - parsed.cell_first)),
+                               text, sizeof text);
                 static_cast<void>(fail_at(
                     c, line,
                     "column %llu holds %s%s%s, not a number; --skip-bad-rows leaves such "

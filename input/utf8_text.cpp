@@ -77,6 +77,22 @@ std::size_t put_escaped(std::string_view text, std::size_t at, std::size_t lengt
     return length;
 }
 
+std::size_t escape_excerpt(std::string_view text, char* out, std::size_t size) noexcept {
+    std::size_t used = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        if (used + escaped_size(text, at, length) + 4 > size) {
+            std::memcpy(out + used, "...", 3);
+            used += 3;
+            break;
+        }
+        used += put_escaped(text, at, length, out + used);
+        at += length;
+    }
+    out[used] = '\0';
+    return used;
+}
+
 std::string escape_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());

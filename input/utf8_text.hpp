@@ -46,6 +46,13 @@ struct Utf8Character {
 std::size_t put_escaped(std::string_view text, std::size_t at, std::size_t length,
                         char* out) noexcept;
 
+// `text` escaped as escape_text() escapes it into `out`, which holds `size`
+// bytes (at least 4), cut with "..." where more than `size` - 4 bytes would
+// not fit; NUL-terminated. Returns the bytes written before the NUL.
+//   escape_excerpt("abc", out, 8)        -> "abc"
+//   escape_excerpt("abcdefgh", out, 8)   -> "abcd..."
+std::size_t escape_excerpt(std::string_view text, char* out, std::size_t size) noexcept;
+
 // `text` with every byte that is not part of a printable UTF-8 character
 // written as \xNN (upper-case hexadecimal digits).
 [[nodiscard]] std::string escape_text(std::string_view text);
