@@ -1,10 +1,12 @@
 #include "table_reader.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <cstdio>
 #include <system_error>
 
 #include "number_scanner.hpp"
@@ -434,7 +436,12 @@ ColumnChoice parse_choice(const std::string& given) {
     return {number, {}};
 }
 
-constexpr std::size_t kExcerptText = kExcerptSize - 4;  // room for "..." and the NUL
+// `text` escaped and cut as TableStop::found is.
+std::string excerpt_of(std::string_view text) {
+    std::array<char, kExcerptSize> out{};
+    escape_excerpt(text, out.data(), out.size());
+    return out.data();
+}
 
 // The field of `text` alone, for its name.
 Field read_field(char* first, char* last, char separator) noexcept {
@@ -444,6 +451,20 @@ Field read_field(char* first, char* last, char separator) noexcept {
         field = Field{first, first, false, false, false};
     }
     return field;
+}
+
+// "';'", "tabs": the separator as messages name it.
+const char* separator_words(char separator) noexcept {
+    switch (separator) {
+        case ',':
+            return "','";
+        case ';':
+            return "';'";
+        case '\t':
+            return "tabs";
+        default:
+            return "blanks";
+    }
 }
 
 // The names line found under one separator.
@@ -457,6 +478,20 @@ struct NamesLine {
 
 constexpr std::size_t kNameOverhead = 32;  // what a name takes of kNamesSize besides its bytes
 constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kLeadSize = 64;  // the bytes of a header line kept for messages
+
+// A header line that looks like a row, as one separator reads it.
+struct RowLook {
+    std::size_t line = 0;
+    std::size_t fields = 0;
+    bool placeable = false;   // every chosen column is on the line
+    bool comma_data = false;  // the chosen cells are numbers with a decimal comma
+    // Not placeable: the first column (0-3) that is not, and its 0-based field
+    // (kUnknown for a name not found).
+    std::size_t missing_column = 0;
+    std::size_t missing_field = 0;
+    TableStop stop;  // placeable: why the line is no row
+};
 
 // The search for the first data line through a table's header: the columns
 // asked for, and for each separator that may be the table's, the names line
@@ -509,12 +544,16 @@ public:
 
     void begin_line() {
         blank_ = true;
+        lead_size_ = 0;
         for (Candidate& candidate : candidates_) {
             candidate.scanner.start_line();
             candidate.field = 0;
             candidate.values = {};
             candidate.chosen_numbers = true;
             candidate.all_numbers = true;
+            candidate.any_number = false;
+            candidate.comma_numbers = true;
+            candidate.fault_field = kUnknown;
             candidate.size = 0;
             candidate.cut = false;
             candidate.overflow = false;
@@ -524,6 +563,12 @@ public:
                                      : candidate.names && candidate.names->found[c]
                                          ? *candidate.names->found[c]
                                          : kUnknown;
+            }
+            // Vacuously true only where a gauge is in another column than the time.
+            candidate.others_numbers = false;
+            for (std::size_t c = 1; c < kTableColumnCount; ++c) {
+                candidate.others_numbers =
+                    candidate.others_numbers || candidate.index[c] != candidate.index[0];
             }
             if (candidate.names) {
                 candidate.line_names.reset();
@@ -536,6 +581,10 @@ public:
     // The next piece of the line.
     void take(const char* first, const char* last) {
         blank_ = blank_ && std::all_of(first, last, is_blank);
+        const std::size_t lead =
+            std::min(kLeadSize - lead_size_, static_cast<std::size_t>(last - first));
+        std::memcpy(lead_.data() + lead_size_, first, lead);
+        lead_size_ += lead;
         for (Candidate& candidate : candidates_) {
             for (const char* p = first; p != last;) {
                 const FieldScanner::Step step = candidate.scanner.step(p, last);
@@ -559,12 +608,13 @@ public:
         }
     }
 
-    // At the line's end: what the line is; with misplaced, `result` tells
-    // which column and why.
-    Verdict end_line(TableOpenResult& result) {
+    // At the end of line `line`: what the line is; with misplaced, `result`
+    // tells which column and why.
+    Verdict end_line(TableOpenResult& result, std::size_t line) {
         if (blank_) {
             return Verdict::blank;
         }
+        saw_text_ = true;
         for (Candidate& candidate : candidates_) {
             // Blanks past the bytes looked at in quotes still open are text.
             candidate.cut = candidate.cut || (candidate.overflow && candidate.scanner.in_quotes());
@@ -596,12 +646,33 @@ public:
             }
             return Verdict::misplaced;
         }
-        // Names under every separator with enough fields and none found yet.
+        const bool number_start = starts_like_a_number();
         for (Candidate& candidate : candidates_) {
-            if (!candidate.names && candidate.field >= needed_) {
+            const std::optional<std::size_t> missing = place(candidate);
+            const bool comma_data = !missing && candidate.comma_numbers;
+            // Every chosen column there, and a number where a row has one;
+            // below the names, a number in any of them.
+            const bool bad_row =
+                !missing && (number_start || candidate.others_numbers || comma_data ||
+                             (candidate.any_number && candidate.names));
+            if (bad_row || number_start) {
+                if (!candidate.look) {
+                    candidate.look = look_of(candidate, line, missing, comma_data);
+                }
+                if (bad_row && candidate.bad_rows++ == 0) {
+                    candidate.first_bad = candidate.look->line == line
+                                              ? candidate.look->stop
+                                              : look_of(candidate, line, missing, comma_data).stop;
+                }
+            } else if (!candidate.names && candidate.field >= needed_) {
+                // The names line; what looked like rows before it was header.
                 candidate.names = std::move(candidate.line_names);
+                candidate.look.reset();
+                candidate.bad_rows = 0;
             }
         }
+        last_header_ = lead_;
+        last_header_size_ = lead_size_;
         return Verdict::header;
     }
 
@@ -616,6 +687,56 @@ public:
     }
     [[nodiscard]] const std::optional<NamesLine>& names() const noexcept {
         return candidates_[chosen_].names;
+    }
+    // The lines before the data line that look like rows and are none: how
+    // many, and the first one's stop.
+    [[nodiscard]] std::size_t bad_rows() const noexcept { return candidates_[chosen_].bad_rows; }
+    [[nodiscard]] const TableStop& first_bad() const noexcept {
+        return candidates_[chosen_].first_bad;
+    }
+
+    // At the file's end without a data line: why there is none, or "" with
+    // `result` telling the opening's error.
+    std::string no_data(TableOpenResult& result, std::size_t lines) const {
+        const Candidate* best = nullptr;
+        for (const Candidate& candidate : candidates_) {
+            if (candidate.look && (best == nullptr || better_look(candidate, *best))) {
+                best = &candidate;
+            }
+        }
+        if (best == nullptr) {
+            if (!saw_text_) {
+                return lines == 0 ? "no data row: the file is empty"
+                                  : "no data row: the file holds blank lines only";
+            }
+            return "no data row: only header lines (the last: \"" +
+                   excerpt_of(std::string_view(last_header_.data(), last_header_size_)) + "\")";
+        }
+        const RowLook& look = *best->look;
+        std::string text = "no data row: line " + std::to_string(look.line) + " holds " +
+                           std::to_string(look.fields) + (look.fields == 1 ? " field" : " fields") +
+                           " under " + separator_words(best->separator);
+        if (!look.placeable) {
+            if (look.missing_field == kUnknown) {
+                result.status = TableOpenStatus::unknown_name;
+                result.column = options_.columns[look.missing_column];
+                if (best->names) {
+                    result.names = best->names->names;
+                    result.names_left_out = best->names->left_out;
+                }
+                return {};
+            }
+            return text + ", too few for column " + std::to_string(look.missing_field + 1);
+        }
+        if (look.stop.reason == TableStopReason::empty_cell) {
+            text += " and column " + std::to_string(look.stop.column) + " is empty";
+        } else {
+            text += " and \"" + std::string(look.stop.found.data()) + "\" is not a number";
+        }
+        if (look.stop.decimal_comma) {
+            text += "; a decimal comma? see --decimal-comma";
+        }
+        return text;
     }
 
 private:
@@ -634,6 +755,17 @@ private:
         bool chosen_numbers = true;
         bool all_numbers = true;
         std::size_t field = 0;
+        // Whether a chosen cell holds a number; whether all of them would with
+        // a decimal comma; whether all but the time's do; the first chosen
+        // field that is no number, whether it is empty or a number with a
+        // decimal comma, and its text.
+        bool any_number = false;
+        bool comma_numbers = true;
+        bool others_numbers = true;
+        std::size_t fault_field = kUnknown;
+        bool fault_empty = false;
+        bool fault_comma = false;
+        std::array<char, kExcerptSize> fault_text{};
         // The field being read: its first kHeaderCellSize bytes; whether
         // bytes followed them, and whether any of those is more than blanks
         // around the field.
@@ -642,6 +774,11 @@ private:
         bool overflow = false;
         bool cut = false;
         std::optional<NamesLine> line_names;  // the line's fields, while no names line is found
+        // Since the names line (or the file's start): the first line that
+        // looks like a row, and how many of them are bad rows, the first one's stop.
+        std::optional<RowLook> look;
+        std::size_t bad_rows = 0;
+        TableStop first_bad;
     };
 
     void finish_field(Candidate& candidate) {
@@ -649,21 +786,47 @@ private:
         char* const last = first + candidate.size;
         double value = 0.0;
         Field field{};
+        const char separator = candidate.separator;
         const Cell cell =
-            candidate.cut ? Cell::text
-                          : convert_text(first, last, candidate.separator,
-                                         candidate.separator == ',' ? DecimalMark::point : mark_,
-                                         value, field);
+            candidate.cut
+                ? Cell::text
+                : convert_text(first, last, separator,
+                               separator == ',' ? DecimalMark::point : mark_, value, field);
         candidate.all_numbers = candidate.all_numbers && cell == Cell::number;
+        // A number all the same with a decimal comma, which was not asked for.
+        bool comma_number = false;
+        if (cell == Cell::text && !candidate.cut && mark_ == DecimalMark::point &&
+            separator != ',') {
+            double ignored = 0.0;
+            Field unused{};
+            comma_number = convert_text(first, last, separator, DecimalMark::point_or_comma,
+                                        ignored, unused) == Cell::number;
+        }
         for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-            if (candidate.index[c] == candidate.field) {
-                candidate.values[c] = value;
-                candidate.chosen_numbers = candidate.chosen_numbers && cell == Cell::number;
+            if (candidate.index[c] != candidate.field) {
+                continue;
+            }
+            candidate.values[c] = value;
+            candidate.chosen_numbers = candidate.chosen_numbers && cell == Cell::number;
+            candidate.any_number = candidate.any_number || cell == Cell::number;
+            candidate.comma_numbers =
+                candidate.comma_numbers && (cell == Cell::number || comma_number);
+            if (c != 0 && candidate.index[c] != candidate.index[0]) {
+                candidate.others_numbers = candidate.others_numbers && cell == Cell::number;
+            }
+            if (cell != Cell::number && candidate.fault_field == kUnknown) {
+                candidate.fault_field = candidate.field;
+                candidate.fault_empty = cell == Cell::empty;
+                candidate.fault_comma = comma_number;
+                const Field found = read_field(first, last, separator);
+                escape_excerpt(std::string_view(found.first,
+                                                static_cast<std::size_t>(found.last - found.first)),
+                               candidate.fault_text.data(), candidate.fault_text.size());
             }
         }
         if (candidate.line_names) {
             NamesLine& line = *candidate.line_names;
-            std::string name = field_text(read_field(first, last, candidate.separator));
+            std::string name = field_text(read_field(first, last, separator));
             if (candidate.cut) {
                 name += "...";
             }
@@ -697,6 +860,74 @@ private:
         return std::nullopt;
     }
 
+    // The line begins with a number, after blanks and a quote: "2024-03-15", "-1.5e".
+    [[nodiscard]] bool starts_like_a_number() const noexcept {
+        const char* p = lead_.data();
+        const char* const end = p + lead_size_;
+        while (p != end && is_blank(*p)) {
+            ++p;
+        }
+        p += p != end && *p == '"' ? 1 : 0;
+        return scan_number(p, end).ec == std::errc{};
+    }
+
+    [[nodiscard]] RowLook look_of(const Candidate& candidate, std::size_t line,
+                                  std::optional<std::size_t> missing, bool comma_data) const {
+        RowLook look;
+        look.line = line;
+        look.fields = candidate.field;
+        look.placeable = !missing;
+        look.comma_data = comma_data;
+        if (missing) {
+            look.missing_column = *missing;
+            look.missing_field = candidate.index[*missing];
+            for (const std::size_t i : candidate.index) {
+                if (i >= candidate.field && i < look.missing_field) {
+                    look.missing_field = i;  // the first chosen field past the line's end
+                }
+            }
+            for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+                if (candidate.index[c] == kUnknown) {
+                    look.missing_column = c;  // a name not found tells more
+                    look.missing_field = kUnknown;
+                    break;
+                }
+            }
+            return look;
+        }
+        look.stop.reason =
+            candidate.fault_empty ? TableStopReason::empty_cell : TableStopReason::not_a_number;
+        look.stop.line = line;
+        look.stop.column = candidate.fault_field + 1;
+        if (!candidate.fault_empty) {
+            look.stop.found = candidate.fault_text;
+            look.stop.decimal_comma = candidate.fault_comma;
+        }
+        return look;
+    }
+
+    // True when `a`'s look reads more like a row of the table than `b`'s.
+    [[nodiscard]] static bool better_look(const Candidate& a, const Candidate& b) {
+        const RowLook& x = *a.look;
+        const RowLook& y = *b.look;
+        if (x.comma_data != y.comma_data) {
+            return x.comma_data;
+        }
+        const auto names_fit = [](const Candidate& c) {
+            return c.names && c.names->names.size() + c.names->left_out == c.look->fields;
+        };
+        if (names_fit(a) != names_fit(b)) {
+            return names_fit(a);
+        }
+        if (x.placeable != y.placeable) {
+            return x.placeable;
+        }
+        if (x.line != y.line) {
+            return x.line < y.line;
+        }
+        return x.fields > y.fields;
+    }
+
     const TableOptions& options_;
     DecimalMark mark_;
     std::array<ColumnChoice, kTableColumnCount> choices_;
@@ -704,6 +935,12 @@ private:
     std::vector<Candidate> candidates_;
     std::size_t chosen_ = 0;
     bool blank_ = true;
+    bool saw_text_ = false;  // a line that is not blank
+    // The first bytes of the line being read, and of the last header line.
+    std::array<char, kLeadSize> lead_{};
+    std::size_t lead_size_ = 0;
+    std::array<char, kLeadSize> last_header_{};
+    std::size_t last_header_size_ = 0;
 };
 
 }  // namespace
@@ -721,14 +958,19 @@ void TableReader::attach(std::FILE* file, std::span<char> buffer,
     line_last_ = buffer_;
     line_number_ = 0;
     pending_ = false;
-    row_ahead_ = false;
+    held_ = Held::none;
     cr_pending_ = false;
     at_eof_ = file == nullptr;
     failed_ = false;
     ended_ = true;
+    skip_bad_rows_ = options.skip_bad_rows;
+    last_time_ = -std::numeric_limits<double>::infinity();
+    last_time_line_ = 0;
     mark_ = options.decimal_comma ? DecimalMark::point_or_comma : DecimalMark::point;
     roles_.clear();
     stop_ = TableStop{};
+    failure_ = InputFailure{};
+    skipped_ = SkippedRows{};
 }
 
 void TableReader::skip_byte_order_mark() noexcept {
@@ -769,19 +1011,43 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
                     break;
                 }
             }
-        } else {
+        } else if (status == LineStatus::read_error) {
             end_reading(status);
             return result;
+        } else {
+            const std::string why = search.no_data(result, line_number_);
+            ended_ = true;
+            if (result.status == TableOpenStatus::ok) {
+                stop_at(TableStopReason::no_data, 0, {});
+                failure_.input = 0;
+                failure_.line = 0;
+                const std::size_t size = std::min(why.size(), failure_.detail.size() - 1);
+                std::memcpy(failure_.detail.data(), why.data(), size);
+                failure_.detail[size] = '\0';
+            }
+            return result;
         }
-        switch (search.end_line(result)) {
+        switch (search.end_line(result, line_number_)) {
             case HeaderSearch::Verdict::data:
-                start_data(search.separator(), search.index(), search.values());
-                result.delimiter = delimiter_of(separator_);
+                result.delimiter = delimiter_of(search.separator());
                 result.field_index = search.index();
                 result.first_data_line = line_number_;
                 if (search.names()) {
                     result.names = search.names()->names;
                     result.names_left_out = search.names()->left_out;
+                }
+                start_data(search.separator(), search.index(), search.values());
+                if (search.bad_rows() > 0) {
+                    // Lines before it that are rows all the same, and no good ones.
+                    if (skip_bad_rows_) {
+                        skipped_.count = static_cast<std::int64_t>(search.bad_rows());
+                        skipped_.input = 0;
+                        skipped_.line = static_cast<std::int64_t>(search.first_bad().line);
+                    } else {
+                        stop_ = search.first_bad();
+                        held_ = Held::none;
+                        fail_at_stop();
+                    }
                 }
                 return result;
             case HeaderSearch::Verdict::misplaced:
@@ -807,14 +1073,19 @@ void TableReader::start_data(char separator,
         roles_[index[c]] = static_cast<unsigned char>(roles_[index[c]] | (1u << c));
     }
     // The data line is the first row.
-    ahead_ = SampleRow{first[0], first[1], first[2], first[3]};
-    row_ahead_ = true;
+    ahead_ = first;
+    ahead_line_ = line_number_;
+    held_ = Held::row;
 }
 
 void TableReader::end_reading(LineStatus status) noexcept {
     ended_ = true;
-    stop_at(status == LineStatus::end ? TableStopReason::end_of_data : TableStopReason::read_error,
-            0, {});
+    if (status == LineStatus::end) {
+        stop_at(TableStopReason::end_of_data, 0, {});
+        return;
+    }
+    stop_at(TableStopReason::read_error, 0, {});
+    fail_at_stop();
 }
 
 void TableReader::read_more() noexcept {
@@ -1011,7 +1282,7 @@ TableReader::LongLine TableReader::read_long_line(RowValues& values) noexcept {
         if (piece.status == Piece::Status::read_error) {
             kept_ = 0;
             --line_number_;  // the line could not be had
-            end_reading(LineStatus::read_error);
+            stop_at(TableStopReason::read_error, 0, {});
             return LongLine::stop;
         }
         if (piece.status != Piece::Status::text) {  // the chosen cell kept fills the buffer
@@ -1068,11 +1339,7 @@ TableReader::LongLine TableReader::read_long_line(RowValues& values) noexcept {
             stop_.fields = index;
             failed = true;
         }
-        if (failed) {
-            ended_ = true;
-            return LongLine::stop;
-        }
-        return LongLine::row;
+        return failed ? LongLine::stop : LongLine::row;
     }
 }
 
@@ -1083,6 +1350,7 @@ void TableReader::stop_at(TableStopReason reason, std::size_t column,
     stop_.column = column;
     switch (reason) {
         case TableStopReason::end_of_data:
+        case TableStopReason::no_data:
             return;
         case TableStopReason::read_error:
             stop_.line = line_number_ + 1;  // the line that could not be had
@@ -1095,48 +1363,107 @@ void TableReader::stop_at(TableStopReason reason, std::size_t column,
             stop_.line = line_number_;
             break;
     }
-    // The excerpt, escaped as escape_text() would give it, cut to fit.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < found.size();) {
-        std::size_t length = 0;
-        if (out + escaped_size(found, i, length) > kExcerptText) {
-            std::memcpy(stop_.found.data() + out, "...", 3);
-            out += 3;
-            break;
-        }
-        out += put_escaped(found, i, length, stop_.found.data() + out);
-        i += length;
+    escape_excerpt(found, stop_.found.data(), stop_.found.size());
+    if (reason == TableStopReason::not_a_number && mark_ == DecimalMark::point &&
+        separator_ != ',') {
+        const ScanResult scanned =
+            scan_number(found.data(), found.data() + found.size(), DecimalMark::point_or_comma);
+        stop_.decimal_comma =
+            scanned.ec == std::errc{} && scanned.ptr == found.data() + found.size();
     }
-    stop_.found[out] = '\0';
 }
 
-bool TableReader::read_row(SampleRow& row) noexcept {
-    if (ended_) {
-        return false;
+void TableReader::fail_at_stop() noexcept {
+    ended_ = true;
+    failure_.input = 0;
+    failure_.line = static_cast<std::int64_t>(stop_.line);
+    char* const text = failure_.detail.data();
+    const std::size_t size = failure_.detail.size();
+    const auto column = static_cast<unsigned long long>(stop_.column);
+    const char* const skip = "--skip-bad-rows leaves such rows out";
+    switch (stop_.reason) {
+        case TableStopReason::not_a_number:
+            std::snprintf(text, size, "column %llu holds \"%s\", not a number; %s", column,
+                          stop_.found.data(),
+                          stop_.decimal_comma ? "a decimal comma? see --decimal-comma" : skip);
+            break;
+        case TableStopReason::empty_cell:
+            std::snprintf(text, size, "column %llu holds an empty cell, not a number; %s", column,
+                          skip);
+            break;
+        case TableStopReason::too_few_fields:
+            std::snprintf(text, size, "the line has %llu %s, too few for column %llu; %s",
+                          static_cast<unsigned long long>(stop_.fields),
+                          stop_.fields == 1 ? "column" : "columns", column, skip);
+            break;
+        case TableStopReason::cell_too_long:
+            std::snprintf(text, size,
+                          "column %llu holds a cell too long for the %llu bytes read at a time",
+                          column, static_cast<unsigned long long>(stop_.buffer_size));
+            break;
+        case TableStopReason::read_error:
+            std::snprintf(text, size, "the file could not be read to its end");
+            break;
+        case TableStopReason::time_goes_back: {
+            // Each time as its shortest text that reads back the same.
+            std::array<char, 32> time{};
+            std::array<char, 32> previous{};
+            *std::to_chars(time.data(), time.data() + time.size() - 1, stop_.time).ptr = '\0';
+            *std::to_chars(previous.data(), previous.data() + previous.size() - 1,
+                           stop_.previous_time)
+                 .ptr = '\0';
+            std::snprintf(text, size, "the time %s goes back from %s on line %llu", time.data(),
+                          previous.data(), static_cast<unsigned long long>(stop_.previous_line));
+            break;
+        }
+        case TableStopReason::end_of_data:
+        case TableStopReason::no_data:
+            break;
     }
-    if (row_ahead_) {
-        row_ahead_ = false;
-        row = ahead_;
+}
+
+void TableReader::fail_time_goes_back(double time, std::size_t line) noexcept {
+    stop_at(TableStopReason::time_goes_back, 0, {});
+    stop_.line = line;
+    stop_.time = time;
+    stop_.previous_time = last_time_;
+    stop_.previous_line = last_time_line_;
+    fail_at_stop();
+}
+
+bool TableReader::leave_out_bad_row() noexcept {
+    const TableStopReason reason = stop_.reason;
+    const bool bad_cell = reason == TableStopReason::not_a_number ||
+                          reason == TableStopReason::empty_cell ||
+                          reason == TableStopReason::too_few_fields;
+    if (bad_cell && skip_bad_rows_) {
+        if (skipped_.count++ == 0) {
+            skipped_.input = 0;
+            skipped_.line = static_cast<std::int64_t>(stop_.line);
+        }
         return true;
     }
-    std::array<double, kTableColumnCount> values{};
-    LineStatus status = next_line();
-    while (status == LineStatus::too_long) {
-        switch (read_long_line(values)) {
-            case LongLine::row:
-                row = SampleRow{values[0], values[1], values[2], values[3]};
-                return true;
-            case LongLine::stop:
-                return false;
-            case LongLine::blank:
-                status = next_line();
-                break;
-        }
-    }
-    if (status != LineStatus::line) {
-        end_reading(status);
+    fail_at_stop();
+    return false;
+}
+
+// The path of every row: kept inline in read_row.
+[[gnu::always_inline]] inline bool TableReader::take_row(const RowValues& values, std::size_t line,
+                                                         SampleRow& row) noexcept {
+    if (values[0] < last_time_) [[unlikely]] {
+        fail_time_goes_back(values[0], line);
         return false;
     }
+    last_time_ = values[0];
+    last_time_line_ = line;
+    row.time = values[0];
+    row.x = values[1];
+    row.d = values[2];
+    row.y = values[3];
+    return true;
+}
+
+[[gnu::always_inline]] inline bool TableReader::parse_line(RowValues& values) noexcept {
     FieldCursor cursor(line_first_, line_last_, separator_, mark_);
     Field field{};
     const std::size_t count = roles_.size();
@@ -1150,50 +1477,103 @@ bool TableReader::read_row(SampleRow& row) noexcept {
             while (roles_[missing] == 0) {
                 ++missing;
             }
-            ended_ = true;
             stop_at(TableStopReason::too_few_fields, missing + 1, {});
             stop_.fields = i;
             return false;
         } else if (roles == 0) {
             continue;
         } else if (const Cell cell = convert_cell(field, mark_, value); cell != Cell::number) {
-            ended_ = true;
             stop_at(
                 cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
                 i + 1,
                 std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
             return false;
         }
-        for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-            if ((roles >> c) & 1u) {
-                values[c] = value;
-            }
+        // Each value the field gives: one, unless columns repeat.
+        for (unsigned left = roles; left != 0; left &= left - 1) {
+            values[static_cast<std::size_t>(std::countr_zero(left))] = value;
         }
     }
-    row.time = values[0];
-    row.x = values[1];
-    row.d = values[2];
-    row.y = values[3];
     return true;
+}
+
+bool TableReader::read_row(SampleRow& row) noexcept {
+    if (!ended_ && held_ == Held::none) [[likely]] {
+        RowValues values{};
+        const LineStatus status = next_line();
+        if (status == LineStatus::line && parse_line(values)) [[likely]] {
+            return take_row(values, line_number_, row);
+        }
+        return read_row_on(true, status, row);
+    }
+    return read_row_on(false, LineStatus::line, row);
+}
+
+[[gnu::noinline]] bool TableReader::read_row_on(bool line_read, LineStatus status,
+                                                SampleRow& row) noexcept {
+    for (;;) {
+        if (line_read) {
+            line_read = false;
+            if (status == LineStatus::too_long) {
+                RowValues values{};
+                const LongLine line = read_long_line(values);
+                if (line == LongLine::row) {
+                    return take_row(values, line_number_, row);
+                }
+                if (line == LongLine::blank) {
+                    continue;
+                }
+            } else if (status != LineStatus::line) {
+                end_reading(status);
+                return false;
+            }
+            if (!leave_out_bad_row()) {
+                return false;
+            }
+            continue;
+        }
+        if (ended_) {
+            return false;
+        }
+        if (held_ != Held::none) {  // a line has_text_left or open read
+            const Held held = held_;
+            held_ = Held::none;
+            if (held == Held::row) {
+                return take_row(ahead_, ahead_line_, row);
+            }
+            if (!leave_out_bad_row()) {
+                return false;
+            }
+            continue;
+        }
+        RowValues values{};
+        status = next_line();
+        if (status == LineStatus::line && parse_line(values)) {
+            return take_row(values, line_number_, row);
+        }
+        line_read = true;
+    }
 }
 
 bool TableReader::has_text_left() noexcept {
     if (ended_) {
         return stop_.reason != TableStopReason::end_of_data;
     }
-    if (pending_ || row_ahead_) {
+    if (pending_ || held_ != Held::none) {
         return true;
     }
     LineStatus status = next_line();
     while (status == LineStatus::too_long) {
-        // A long line cannot be read again: its row is read now, for the next read.
+        // A long line cannot be read again: what it is is kept for the next read.
         RowValues values{};
         switch (read_long_line(values)) {
             case LongLine::row:
-                ahead_ = SampleRow{values[0], values[1], values[2], values[3]};
-                row_ahead_ = true;
+                ahead_ = values;
+                ahead_line_ = line_number_;
+                held_ = Held::row;
                 return true;
             case LongLine::stop:
+                held_ = Held::bad_line;
                 return true;
             case LongLine::blank:
                 status = next_line();
@@ -1261,46 +1641,16 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
 
 UnusedInput TableReader::unused_input(const LoopStop& stop) noexcept {
     UnusedInput unused;
-    if (stop.row_limit_reached) {
-        if (has_text_left()) {
-            unused.input = 0;
-            unused.line = static_cast<std::int64_t>(next_line_number());
-            std::snprintf(unused.reason.data(), unused.reason.size(),
-                          "the limit of %lld rows was reached", static_cast<long long>(stop.rows));
-        }
+    // A reading that failed tells so through failure(); one that reached the
+    // file's end left nothing.
+    if (failure_.any() || !stop.row_limit_reached) {
         return unused;
     }
-    if (stop_.reason == TableStopReason::end_of_data) {
-        return unused;
-    }
-    unused.input = 0;
-    unused.line = static_cast<std::int64_t>(stop_.line);
-    char* const text = unused.reason.data();
-    const std::size_t size = unused.reason.size();
-    const auto column = static_cast<unsigned long long>(stop_.column);
-    switch (stop_.reason) {
-        case TableStopReason::not_a_number:
-            std::snprintf(text, size, "column %llu holds \"%s\", not a number", column,
-                          stop_.found.data());
-            break;
-        case TableStopReason::empty_cell:
-            std::snprintf(text, size, "column %llu holds an empty cell, not a number", column);
-            break;
-        case TableStopReason::too_few_fields:
-            std::snprintf(text, size, "the line has %llu %s, too few for column %llu",
-                          static_cast<unsigned long long>(stop_.fields),
-                          stop_.fields == 1 ? "column" : "columns", column);
-            break;
-        case TableStopReason::cell_too_long:
-            std::snprintf(text, size,
-                          "column %llu holds a cell too long for the %llu bytes read at a time",
-                          column, static_cast<unsigned long long>(stop_.buffer_size));
-            break;
-        case TableStopReason::read_error:
-            set_reason(unused, "the file could not be read to its end");
-            break;
-        case TableStopReason::end_of_data:
-            break;
+    if (has_text_left()) {
+        unused.input = 0;
+        unused.line = static_cast<std::int64_t>(next_line_number());
+        std::snprintf(unused.reason.data(), unused.reason.size(),
+                      "the limit of %lld rows was reached", static_cast<long long>(stop.rows));
     }
     return unused;
 }

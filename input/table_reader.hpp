@@ -2,20 +2,59 @@
 //
 // A table is lines of fields. Its header is every line before the first data
 // line, the first line whose chosen columns (time, then the X axis, 45 degree
-// and Y axis gauges) all hold numbers of the channel file grammar; data lines
-// follow until one of them does not, which ends the reading:
+// and Y axis gauges) all hold numbers of the channel file grammar. Every line
+// after it that is not blank is a row, and must be one: a chosen cell that is
+// not a number (text, an empty cell, "---", NaN or inf, which the grammar
+// never reads) or a line that ends before a chosen column is a failure that
+// names the line, unless skip_bad_rows leaves such rows out, counting them.
+// A row's time must not be below the one before it (equal is allowed):
 //
 //   "Time [s],X,D,Y\n0,1,2,3\n0.5,4,5,6\n"
 //       columns 1,2,3,4  -> rows (0, 1, 2, 3), (0.5, 4, 5, 6); comma
 //   "t;x;d;y\ns;um/m;um/m;um/m\n0,5;1;2;3\n"
 //       decimal comma, columns t,x,d,y -> row (0.5, 1, 2, 3); semicolon
 //   "0 1 2 3\n1 4 abc 6\n"
-//       columns 1,2,3,4  -> row (0, 1, 2, 3); stop at line 2, column 3,
-//       found "abc", not a number
+//       columns 1,2,3,4  -> row (0, 1, 2, 3), then failure at line 2: column 3
+//       holds "abc", not a number; --skip-bad-rows leaves such rows out
+//   "0,1,2,3\n1,NaN,2,3\n2,1,2\n3,1,2,3\n"
+//       skip_bad_rows    -> rows (0, 1, 2, 3), (3, 1, 2, 3); 2 rows left out,
+//       the first at line 2
+//   "0;1;2;3\n0,5;1;2;3\n"
+//       columns 1,2,3,4  -> row (0, 1, 2, 3), then failure at line 2: column 1
+//       holds "0,5", not a number; a decimal comma? see --decimal-comma
+//   "0,1,2,3\n0.6,1,2,3\n0.5,1,2,3\n"
+//       columns 1,2,3,4  -> rows at 0 and 0.6, then failure at line 3: the
+//       time 0.5 goes back from 0.6 on line 2
 //   "Time,X,D,Y\n0,1,2,3\n"
 //       columns Time,X,Z,Y -> open error: column "Z" is not in the header
 //   "0,1,2\n"
 //       columns 1,2,3,4  -> open error: column 4 is past the last column (3)
+//
+// A line before the first data line that looks like a row is one all the
+// same: after the names line (when there is one under the data line's
+// separator), a line with every chosen column that starts like a number
+// ("2024-03-15", "1.5e"), or whose gauges hold numbers, or whose chosen cells
+// would with a decimal comma; below a names line, one that holds a number in
+// any chosen column. Such a line is a bad row, as it would be after the first
+// data line:
+//
+//   "t,x,d,y\n0,NaN,1,2\n1,2,3,4\n"
+//       columns 1,2,3,4  -> failure at line 2: column 2 holds "NaN", not a number
+//       skip_bad_rows    -> row (1, 2, 3, 4); 1 row left out, at line 2
+//
+// A table that yields no data row is a failure that says why (open finds it,
+// and the first read_row reports it), naming the first line that looks like
+// a row, under the separator that reads it best:
+//
+//   "" or a byte order mark  -> no data row: the file is empty
+//   "\n  \n"                 -> no data row: the file holds blank lines only
+//   "Time,X,D,Y\ns,um,um,um\n" -> no data row: only header lines (the last:
+//                                 "s,um,um,um")
+//   "Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n"
+//       columns 1,2,3,4  -> no data row: line 2 holds 4 fields under ';' and
+//       "0,000" is not a number; a decimal comma? see --decimal-comma
+//   "0;1;2;3\n", delimiter comma
+//       -> no data row: line 1 holds 1 field under ',', too few for column 2
 //
 // Lines end at LF or CRLF; blank lines (blanks only) are skipped everywhere;
 // a UTF-8 byte order mark at the start is skipped. Fields are separated by
@@ -32,9 +71,10 @@
 //
 // A column is a 1-based number (only digits) or a name: the exact text of a
 // field of the names line, the first header line with at least as many fields
-// as there are different columns asked for (four, unless some repeat), so
-// that "Rate<TAB>1000<TAB>Hz" above the names is not taken for them. A header line made only of numbers (two fields or more)
-// is taken as data: when the chosen columns cannot be found in it, the
+// as there are different columns asked for (four, unless some repeat) that
+// does not look like a row, so that "Rate<TAB>1000<TAB>Hz" above the names
+// is not taken for them. A header line made only of numbers (two fields or
+// more) is taken as data: when the chosen columns cannot be found in it, the
 // opening fails with what the header offers.
 //
 // Reading goes through one caller's buffer (kTableBufferSize bytes in the
@@ -47,15 +87,16 @@
 // dropped, whatever their length, and the rest of the line is skipped to its
 // line feed. The rows are those a buffer of any size would give; only a
 // chosen cell of buffer-size bytes or more, the blanks around it not counted
-// (inside quotes every byte counts), ends the reading (with 64 KiB):
+// (inside quotes every byte counts), is a failure (with 64 KiB), which
+// skip_bad_rows does not leave out; so is a read error:
 //
 //   a data line of 10,000 columns, some 100 KiB
 //       columns 1,5000,9999,10000 -> a row of those four
 //   "0,1,2,3,\"<10 MB of notes>\"\n"   columns 1,2,3,4 -> row (0, 1, 2, 3)
 //   "0,\"<10 MB of notes>\",1,2,3\n"   columns 1,3,4,5 -> row (0, 1, 2, 3)
-//   "0,1,2,<70,000 digits>\n"
-//       columns 1,2,3,4 -> stop at line 1, column 4: the cell is too long
-//       for the buffer
+//   "0,1,2,3\n1,2,3,<70,000 digits>\n"
+//       columns 1,2,3,4 -> row (0, 1, 2, 3), then failure at line 2: column 4
+//       holds a cell too long for the 65536 bytes read at a time
 //
 // Header lines are read in pieces too, whatever their length: a comment of
 // 10 MB, a names line of 10,000 columns or one holding a 10 MB quoted cell
@@ -68,8 +109,8 @@
 // that fit in kNamesSize (1 MiB), each taking its bytes and 32 more (some
 // 20,000 names of 20 bytes), for each separator tried.
 //
-// Only opening allocates, for the names. No column besides the chosen ones is
-// ever converted.
+// Only opening allocates, for the names.
+// Reading rows converts no column besides the chosen ones.
 #pragma once
 
 #include <array>
@@ -103,10 +144,11 @@ struct TableOptions {
     std::array<std::string, kTableColumnCount> columns{"1", "2", "3", "4"};
     TableDelimiter delimiter = TableDelimiter::detect;
     bool decimal_comma = false;
+    bool skip_bad_rows = false;  // leave out, and count, rows with a bad chosen cell
 };
 
 enum class TableOpenStatus {
-    ok,                // rows can be read (there may be none)
+    ok,                // rows can be read, or failure() tells why there are none
     unknown_name,      // a column name is not in the names line, or there is none
     past_last_column,  // a column number, or a name's place, beyond the data line
     zero_column,       // a column number of 0: columns count from 1
@@ -129,14 +171,16 @@ struct TableOpenResult {
     std::size_t first_data_line = 0;  // 0: no data line
 };
 
-// Why the reading of rows ended.
+// Why the reading of rows ended, or why the last row left out was bad.
 enum class TableStopReason {
-    end_of_data,     // the file ended (after its last data line, or with none)
+    end_of_data,     // the file ended after its last data line
     not_a_number,    // a chosen column holds text that is not a number
     empty_cell,      // a chosen column is empty
     too_few_fields,  // the line ends before a chosen column
     cell_too_long,   // a chosen cell does not fit in the buffer
     read_error,      // the system reported an error reading the file
+    time_goes_back,  // the row's time is below the one before it
+    no_data,         // the file has no data line
 };
 
 inline constexpr std::size_t kExcerptSize = 48;
@@ -150,27 +194,44 @@ struct TableStop {
     // With not_a_number: the start of the field, NUL-terminated; bytes that
     // are not printable UTF-8 are escaped ("\xE0"), and a cut ends in "...".
     std::array<char, kExcerptSize> found{};
+    // With not_a_number: the field is a number with a decimal comma.
+    bool decimal_comma = false;
+    // With time_goes_back: the row's time, and the time and line of the row before.
+    double time = 0.0;
+    double previous_time = 0.0;
+    std::size_t previous_line = 0;
 };
 
 class TableReader final : public RowSource {
 public:
     // Reads the header of `file` (open in binary mode) through `buffer`,
     // which must outlive the reader, and stops before the first data line.
-    // Allocates (the names); after it, nothing does.
+    // With ok, failure() may already tell that no row can be read (no data
+    // line, a bad row before it, a read error). Allocates (the names); after
+    // it, nothing does.
     TableOpenResult open(std::FILE* file, std::span<char> buffer, const TableOptions& options);
 
-    // Reads the next data line into `row`; false when the reading has ended
-    // (then stop() tells why), with `row` untouched.
+    // Reads the next row into `row`; false when the reading has ended, with
+    // `row` untouched: at the end of the data, or with failure() telling why.
     [[nodiscard]] bool read_row(SampleRow& row) noexcept override;
 
-    // Once the loop has ended, the data line that became no row, told by line:
-    //   "column 3 holds "abc", not a number", "column 3 holds an empty cell,
-    //   not a number", "the line has 2 columns, too few for column 4", "column
-    //   5 holds a cell too long for the 65536 bytes read at a time", "the
-    //   limit of 1000 rows was reached"
+    // Once the loop has ended at the row limit, the line it left, when text
+    // is left: "the limit of 1000 rows was reached"; else nothing (a reading
+    // that failed tells that through failure()).
     [[nodiscard]] UnusedInput unused_input(const LoopStop& stop) noexcept override;
 
-    // Why the reading ended: valid once read_row has returned false.
+    // Why the reading failed, input 0, its line and what was found there:
+    //   line 3, "column 3 holds "abc", not a number; --skip-bad-rows leaves
+    //   such rows out", "column 3 holds an empty cell, not a number; ...",
+    //   "the line has 2 columns, too few for column 4; ...", "column 5 holds a
+    //   cell too long for the 65536 bytes read at a time", "the time 0.5 goes
+    //   back from 0.6 on line 2"; line 0, "no data row: the file is empty"
+    [[nodiscard]] const InputFailure& failure() const noexcept override { return failure_; }
+    // The rows skip_bad_rows left out: how many, input 0, the first one's line.
+    [[nodiscard]] SkippedRows skipped() const noexcept override { return skipped_; }
+
+    // Why the reading ended, or why the last row left out was bad: valid once
+    // read_row has returned false.
     [[nodiscard]] const TableStop& stop() const noexcept { return stop_; }
 
     // True when a line that is not blank (or an unreadable part) is ahead;
@@ -181,10 +242,10 @@ public:
     // has_text_left looked at, or the one after the last line read; once the
     // reading has stopped at a line, that line.
     [[nodiscard]] std::size_t next_line_number() const noexcept {
-        if (ended_ && stop_.line != 0) {
+        if ((ended_ || held_ == Held::bad_line) && stop_.line != 0) {
             return stop_.line;
         }
-        return pending_ || row_ahead_ ? line_number_ : line_number_ + 1;
+        return pending_ || held_ == Held::row ? line_number_ : line_number_ + 1;
     }
 
 private:
@@ -222,10 +283,26 @@ private:
     // The chosen cell kept at the buffer's start, field `index` of its line,
     // into `values`; false, with the stop set, when it is no number.
     [[nodiscard]] bool take_cell(std::size_t index, RowValues& values) noexcept;
+    // The current line, read whole, into `values`; false, with the stop set,
+    // when it is no row.
+    [[nodiscard]] bool parse_line(RowValues& values) noexcept;
+    // Hands out the row of `values`, read from line `line`; false, with the
+    // failure set, when its time goes back.
+    [[nodiscard]] bool take_row(const RowValues& values, std::size_t line, SampleRow& row) noexcept;
+    // read_row past its common case: after next_line gave `status`
+    // (LineStatus::line: a line that is no row, as stop_ tells) when
+    // `line_read`, else with a line held or the reading ended.
+    [[nodiscard]] bool read_row_on(bool line_read, LineStatus status, SampleRow& row) noexcept;
+    // After a line that is no row, as stop_ tells: true when it is left out
+    // (skip_bad_rows), else false with the reading ended and the failure set.
+    [[nodiscard]] bool leave_out_bad_row() noexcept;
     // Ends the reading at a line that could not be had: the file's end, a
-    // read error.
+    // read error (a failure).
     void end_reading(LineStatus status) noexcept;
     void stop_at(TableStopReason reason, std::size_t column, std::string_view found) noexcept;
+    // Ends the reading with the failure stop_ tells.
+    void fail_at_stop() noexcept;
+    void fail_time_goes_back(double time, std::size_t line) noexcept;
 
     std::FILE* file_ = nullptr;
     char* buffer_ = nullptr;
@@ -237,13 +314,20 @@ private:
     char* line_first_ = nullptr;  // the current line, its line end dropped
     char* line_last_ = nullptr;
     std::size_t line_number_ = 0;
-    bool pending_ = false;     // the current line is to be read again
-    bool row_ahead_ = false;   // ahead_ is the next row, from the current line
+    bool pending_ = false;  // the current line is to be read again
+    // A line already read that read_row has still to hand out: a row
+    // (ahead_), or one that is no row (stop_).
+    enum class Held : unsigned char { none, row, bad_line };
+    Held held_ = Held::none;
     bool cr_pending_ = false;  // a carriage return was held back at the end of a piece
     bool at_eof_ = true;
     bool failed_ = false;
     bool ended_ = true;
-    SampleRow ahead_;
+    bool skip_bad_rows_ = false;
+    RowValues ahead_{};
+    std::size_t ahead_line_ = 0;
+    double last_time_ = 0.0;  // the last row's time and line; -infinity before the first
+    std::size_t last_time_line_ = 0;
 
     char separator_ = ',';  // '\0' for runs of blanks
     DecimalMark mark_ = DecimalMark::point;
@@ -251,6 +335,8 @@ private:
     // values it gives (bit i: time, x, d, y).
     std::vector<unsigned char> roles_;
     TableStop stop_;
+    InputFailure failure_;
+    SkippedRows skipped_;
 };
 
 // "column "Z" is not in the header of t.csv; its columns are: "Time", "X", "D", "Y""

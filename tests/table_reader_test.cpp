@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +36,11 @@ struct TableReading {
     TableOpenResult open;
     std::vector<SampleRow> rows;
     TableStop stop;
+    InputFailure failure;
+    SkippedRows skipped;
     std::string note;  // the unused-data note for "t.csv", without "tervalin: " and line end
+
+    [[nodiscard]] std::string detail() const { return failure.detail_text(); }
 };
 
 // The note the program prints for what `reader` left unused, after `rows`
@@ -72,7 +77,11 @@ TableReading read_table_file(const std::string& path, const TableOptions& option
         reading.rows.push_back(row);
     }
     reading.stop = reader.stop();
-    reading.note = unused_note(reader, reading.rows.size());
+    reading.failure = reader.failure();
+    reading.skipped = reader.skipped();
+    if (!reading.failure.any()) {
+        reading.note = unused_note(reader, reading.rows.size());
+    }
     std::fclose(file);
     return reading;
 }
@@ -83,9 +92,15 @@ TableReading read_table(const std::string& text, const TableOptions& options = {
     return read_table_file(file.name(), options, buffer_size);
 }
 
+// Columns asked for.
 TableOptions columns(std::string t, std::string x, std::string d, std::string y) {
     TableOptions options;
     options.columns = {std::move(t), std::move(x), std::move(d), std::move(y)};
+    return options;
+}
+
+TableOptions skipping(TableOptions options) {
+    options.skip_bad_rows = true;
     return options;
 }
 
@@ -102,6 +117,9 @@ bool same_rows(const std::vector<SampleRow>& a, const std::vector<SampleRow>& b)
     }
     return true;
 }
+
+// What the failure of a bad row that can be left out ends with.
+constexpr const char* kSkipHint = "; --skip-bad-rows leaves such rows out";
 
 // Rows written out as numbers, for messages.
 std::string show(const std::vector<SampleRow>& rows) {
@@ -203,6 +221,23 @@ TEST(TableReader, TheExportsHaveTheShapesTheyStandFor) {
     const std::string crlf = testing::read_file(fixture("crlf_quoted.csv"));
     EXPECT_NE(crlf.find("\r\n0.005,-0.001,10.125,6.25\r\n"), std::string::npos);
     EXPECT_EQ(crlf.find("\n0"), crlf.find("\r\n0") + 1);
+    const std::string lost = testing::read_file(fixture("lost_samples.txt"));
+    EXPECT_NE(lost.find("\n0.0015\tNaN\tNaN\tNaN\n"), std::string::npos);
+    EXPECT_NE(lost.find("\n0.0035\t---\t2.0\t1.0\n"), std::string::npos);
+}
+
+// An export with lost samples: they fail, or are left out when asked.
+TEST(TableReader, ExportsWithLostSamples) {
+    const std::vector<SampleRow> expected = read_as_channel_files(kFixtureData);
+    TableReading r = read_table_file(fixture("lost_samples.txt"), columns("Time", "X", "D", "Y"));
+    EXPECT_TRUE(same_rows(r.rows, {expected[0], expected[1]})) << show(r.rows);
+    EXPECT_EQ(r.failure.line, 4);
+    EXPECT_EQ(r.detail(), std::string("column 2 holds \"NaN\", not a number") + kSkipHint);
+    r = read_table_file(fixture("lost_samples.txt"), skipping(columns("Time", "X", "D", "Y")));
+    EXPECT_TRUE(same_rows(r.rows, expected)) << show(r.rows);
+    EXPECT_FALSE(r.failure.any());
+    EXPECT_EQ(r.skipped.count, 2);
+    EXPECT_EQ(r.skipped.line, 4);
 }
 
 TEST(TableReader, TheExportsReadTheSameThroughASmallBuffer) {
@@ -233,6 +268,32 @@ TEST(TableReader, TheHeaderExamples) {
     EXPECT_EQ(r.stop.line, 2u);
     EXPECT_EQ(r.stop.column, 3u);
     EXPECT_STREQ(r.stop.found.data(), "abc");
+    EXPECT_EQ(r.failure.input, 0);
+    EXPECT_EQ(r.failure.line, 2);
+    EXPECT_EQ(r.detail(),
+              "column 3 holds \"abc\", not a number; --skip-bad-rows leaves such rows out");
+    r = read_table("0 1 2 3\n1 4 abc 6\n", skipping({}));
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);
+    EXPECT_FALSE(r.failure.any());
+    EXPECT_EQ(r.skipped.count, 1);
+    EXPECT_EQ(r.skipped.input, 0);
+    EXPECT_EQ(r.skipped.line, 2);
+
+    r = read_table("0,1,2,3\n1,NaN,2,3\n2,1,2\n3,1,2,3\n", skipping({}));
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}, {3, 1, 2, 3}})) << show(r.rows);
+    EXPECT_EQ(r.skipped.count, 2);
+    EXPECT_EQ(r.skipped.line, 2);
+
+    r = read_table("0;1;2;3\n0,5;1;2;3\n");
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);
+    EXPECT_EQ(r.failure.line, 2);
+    EXPECT_EQ(r.detail(),
+              "column 1 holds \"0,5\", not a number; a decimal comma? see --decimal-comma");
+
+    r = read_table("0,1,2,3\n0.6,1,2,3\n0.5,1,2,3\n");
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}, {0.6, 1, 2, 3}})) << show(r.rows);
+    EXPECT_EQ(r.failure.line, 3);
+    EXPECT_EQ(r.detail(), "the time 0.5 goes back from 0.6 on line 2");
 
     r = read_table("Time,X,D,Y\n0,1,2,3\n", columns("Time", "X", "Z", "Y"));
     EXPECT_EQ(r.open.status, TableOpenStatus::unknown_name);
@@ -245,6 +306,36 @@ TEST(TableReader, TheHeaderExamples) {
     EXPECT_EQ(r.open.status, TableOpenStatus::past_last_column);
     EXPECT_EQ(describe_open_error(r.open, "t.csv"),
               "column 4 is past the last column of t.csv, whose data has 3 columns");
+
+    r = read_table("t,x,d,y\n0,NaN,1,2\n1,2,3,4\n");
+    EXPECT_TRUE(r.rows.empty()) << show(r.rows);
+    EXPECT_EQ(r.failure.line, 2);
+    EXPECT_EQ(r.detail(),
+              "column 2 holds \"NaN\", not a number; --skip-bad-rows leaves such rows out");
+    r = read_table("t,x,d,y\n0,NaN,1,2\n1,2,3,4\n", skipping({}));
+    EXPECT_TRUE(same_rows(r.rows, {{1, 2, 3, 4}})) << show(r.rows);
+    EXPECT_EQ(r.skipped.count, 1);
+    EXPECT_EQ(r.skipped.line, 2);
+}
+
+// The examples of the contract of a table that yields no row.
+TEST(TableReader, TheNoDataExamples) {
+    for (const std::string text : {"", "\xEF\xBB\xBF"}) {
+        const TableReading r = read_table(text);
+        EXPECT_EQ(r.open.status, TableOpenStatus::ok);
+        EXPECT_EQ(r.failure.line, 0);
+        EXPECT_EQ(r.detail(), "no data row: the file is empty");
+    }
+    EXPECT_EQ(read_table("\n  \n").detail(), "no data row: the file holds blank lines only");
+    EXPECT_EQ(read_table("Time,X,D,Y\ns,um,um,um\n").detail(),
+              "no data row: only header lines (the last: \"s,um,um,um\")");
+    EXPECT_EQ(read_table("Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n").detail(),
+              "no data row: line 2 holds 4 fields under ';' and \"0,000\" is not a number; a "
+              "decimal comma? see --decimal-comma");
+    TableOptions comma;
+    comma.delimiter = TableDelimiter::comma;
+    EXPECT_EQ(read_table("0;1;2;3\n", comma).detail(),
+              "no data row: line 1 holds 1 field under ',', too few for column 2");
 }
 
 // ------------------------------------------------------------ errors
@@ -290,108 +381,291 @@ TEST(TableReader, ColumnsThatCannotBeFoundAreOpenErrors) {
     }
 }
 
-struct StopCase {
+struct BadRowCase {
     const char* what;
     std::string text;
     TableOptions options;
-    std::size_t rows;
-    TableStopReason reason;
-    std::size_t line;
+    std::size_t rows;  // before the failure
+    std::int64_t line;
     std::size_t column;
-    std::string note;  // the unused-data note for t.csv
+    std::string detail;
+    std::size_t rows_skipping;  // read with skip_bad_rows, which leaves out one row
 };
 
-TEST(TableReader, ALineThatIsNotDataEndsTheReading) {
-    const StopCase cases[] = {
+TEST(TableReader, ABadRowIsAFailureUnlessLeftOut) {
+    const BadRowCase cases[] = {
         {"text cell in the middle",
          "t,x,d,y\n0,1,2,3\n1,1,2,3\n2,abc,2,3\n3,1,2,3\n",
          {},
          2,
-         TableStopReason::not_a_number,
          4,
          2,
-         "data from line 4 of t.csv was not used: column 2 holds \"abc\", not a number"},
+         std::string("column 2 holds \"abc\", not a number") + kSkipHint,
+         3},
         {"empty cell",
          "0;1;2;3\n1;;2;3\n",
          {},
          1,
-         TableStopReason::empty_cell,
          2,
          2,
-         "data from line 2 of t.csv was not used: column 2 holds an empty cell, not a number"},
+         std::string("column 2 holds an empty cell, not a number") + kSkipHint,
+         1},
         {"quoted empty cell",
          "0,1,2,3\n1,2,3,\"\"\n",
          {},
          1,
-         TableStopReason::empty_cell,
          2,
          4,
-         "data from line 2 of t.csv was not used: column 4 holds an empty cell, not a number"},
+         std::string("column 4 holds an empty cell, not a number") + kSkipHint,
+         1},
+        {"a lost sample written as ---",
+         "0\t1\t2\t3\n1\t---\t2\t3\n2\t1\t2\t3\n",
+         {},
+         1,
+         2,
+         2,
+         std::string("column 2 holds \"---\", not a number") + kSkipHint,
+         2},
+        {"NaN",
+         "0,1,2,3\n1,2,NaN,3\n2,1,2,3\n",
+         {},
+         1,
+         2,
+         3,
+         std::string("column 3 holds \"NaN\", not a number") + kSkipHint,
+         2},
+        {"nan",
+         "0,1,2,3\n1,2,3,nan\n2,1,2,3\n",
+         {},
+         1,
+         2,
+         4,
+         std::string("column 4 holds \"nan\", not a number") + kSkipHint,
+         2},
+        {"inf",
+         "0 1 2 3\n1 inf 2 3\n2 1 2 3\n",
+         {},
+         1,
+         2,
+         2,
+         std::string("column 2 holds \"inf\", not a number") + kSkipHint,
+         2},
+        {"-inf in quotes",
+         "0,1,2,3\n1,\"-inf\",2,3\n2,1,2,3\n",
+         {},
+         1,
+         2,
+         2,
+         std::string("column 2 holds \"-inf\", not a number") + kSkipHint,
+         2},
         {"too few columns",
          "0\t1\t2\t3\n1\t2\t3\n",
          {},
          1,
-         TableStopReason::too_few_fields,
          2,
          4,
-         "data from line 2 of t.csv was not used: the line has 3 columns, too few for column 4"},
-        {"too few for a column far right", "0,1,2,3,4,5\n1,2\n", columns("1", "2", "6", "6"), 1,
-         TableStopReason::too_few_fields, 2, 6,
-         "data from line 2 of t.csv was not used: the line has 2 columns, too few for column 6"},
+         std::string("the line has 3 columns, too few for column 4") + kSkipHint,
+         1},
+        {"too few for a column far right", "0,1,2,3,4,5\n1,2\n2,3,4,5,6,7\n",
+         columns("1", "2", "6", "6"), 1, 2, 6,
+         std::string("the line has 2 columns, too few for column 6") + kSkipHint, 2},
         {"a second header",
          "a b c d\n0 1 2 3\na b c d\n0 1 2 3\n",
          {},
          1,
-         TableStopReason::not_a_number,
          3,
          1,
-         "data from line 3 of t.csv was not used: column 1 holds \"a\", not a number"},
+         std::string("column 1 holds \"a\", not a number") + kSkipHint,
+         2},
         {"a number with text after it",
          "0,1,2,3\n1,2mm,3,4\n",
          {},
          1,
-         TableStopReason::not_a_number,
          2,
          2,
-         "data from line 2 of t.csv was not used: column 2 holds \"2mm\", not a number"},
+         std::string("column 2 holds \"2mm\", not a number") + kSkipHint,
+         1},
         {"bytes that are not text",
          std::string("0,1,2,3\n1,2,\x01\xff\xc3\xa9t\xe2\x82,4\n"),
          {},
          1,
-         TableStopReason::not_a_number,
          2,
          3,
-         "data from line 2 of t.csv was not used: column 3 holds "
-         "\"\\x01\\xFF\xc3\xa9t\\xE2\\x82\", "
-         "not a number"},
+         std::string("column 3 holds \"\\x01\\xFF\xc3\xa9t\\xE2\\x82\", not a number") + kSkipHint,
+         1},
         {"an overlong form and a terminal control are no text either",
          std::string("0,1,2,3\n1,\xe0\x80\x80,\xc2\x9b[2J,4\n"),
          {},
          1,
-         TableStopReason::not_a_number,
          2,
          2,
-         "data from line 2 of t.csv was not used: column 2 holds \"\\xE0\\x80\\x80\", not a "
-         "number"},
+         std::string("column 2 holds \"\\xE0\\x80\\x80\", not a number") + kSkipHint,
+         1},
         {"a long cell is cut",
          "0,1,2,3\n1,2,3," + std::string(60, 'x') + "\n",
          {},
          1,
-         TableStopReason::not_a_number,
          2,
          4,
-         "data from line 2 of t.csv was not used: column 4 holds \"xxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-         "xxxxxxxxxxxxxxxx...\", not a number"},
-        {"the file ends", "0,1,2,3\n\n", {}, 1, TableStopReason::end_of_data, 0, 0, ""},
+         "column 4 holds \"" + std::string(44, 'x') + "...\", not a number" + kSkipHint,
+         1},
+        {"a decimal comma under semicolons",
+         "0;1;2;3\n0,5;1;2;3\n1;1;2;3\n",
+         {},
+         1,
+         2,
+         1,
+         "column 1 holds \"0,5\", not a number; a decimal comma? see --decimal-comma",
+         2},
+        {"a decimal comma under blanks",
+         "0 1 2 3\n1 2,5 3 4\n",
+         {},
+         1,
+         2,
+         2,
+         "column 2 holds \"2,5\", not a number; a decimal comma? see --decimal-comma",
+         1},
+        {"two commas are no decimal comma",
+         "0;1;2;3\n1;1,2,5;3;4\n",
+         {},
+         1,
+         2,
+         2,
+         std::string("column 2 holds \"1,2,5\", not a number") + kSkipHint,
+         1},
+        // Before the first data line, after the names.
+        {"the first row holds NaN",
+         "t,x,d,y\n0,NaN,1,2\n1,2,3,4\n",
+         {},
+         0,
+         2,
+         2,
+         std::string("column 2 holds \"NaN\", not a number") + kSkipHint,
+         1},
+        {"the first row has no time",
+         "Time,X,D,Y\n---,1,2,3\n0,1,2,3\n",
+         {},
+         0,
+         2,
+         1,
+         std::string("column 1 holds \"---\", not a number") + kSkipHint,
+         1},
+        {"the first row has an empty gauge cell", "t;x;d;y\ns;um;um;um\n0;;1;2\n1;2;3;4\n",
+         columns("t", "x", "d", "y"), 0, 3, 2,
+         std::string("column 2 holds an empty cell, not a number") + kSkipHint, 1},
+        {"the first row with no time and a lost sample",
+         "t,x,d,y\n,1,NaN,2\n0,1,2,3\n",
+         {},
+         0,
+         2,
+         1,
+         std::string("column 1 holds an empty cell, not a number") + kSkipHint,
+         1},
+        {"the first row with a decimal comma",
+         "0,5;1;2;3\n1;2;3;4\n",
+         {},
+         0,
+         1,
+         1,
+         "column 1 holds \"0,5\", not a number; a decimal comma? see --decimal-comma",
+         1},
     };
-    for (const StopCase& c : cases) {
+    for (const BadRowCase& c : cases) {
         const TableReading r = read_table(c.text, c.options);
         EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what;
         EXPECT_EQ(r.rows.size(), c.rows) << c.what;
-        EXPECT_EQ(r.stop.reason, c.reason) << c.what;
-        EXPECT_EQ(r.stop.line, c.line) << c.what;
+        EXPECT_EQ(r.failure.input, 0) << c.what;
+        EXPECT_EQ(r.failure.line, c.line) << c.what;
         EXPECT_EQ(r.stop.column, c.column) << c.what;
-        EXPECT_EQ(r.note, c.note) << c.what;
+        EXPECT_EQ(r.detail(), c.detail) << c.what;
+        EXPECT_EQ(r.skipped.count, 0) << c.what;
+
+        const TableReading skipped = read_table(c.text, skipping(c.options));
+        EXPECT_FALSE(skipped.failure.any()) << c.what << ": " << skipped.detail();
+        EXPECT_EQ(skipped.rows.size(), c.rows_skipping) << c.what;
+        EXPECT_TRUE(same_rows(
+            std::vector<SampleRow>(skipped.rows.begin(),
+                                   skipped.rows.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                              c.rows, skipped.rows.size()))),
+            r.rows))
+            << c.what;
+        EXPECT_EQ(skipped.skipped.count, 1) << c.what;
+        EXPECT_EQ(skipped.skipped.input, 0) << c.what;
+        EXPECT_EQ(skipped.skipped.line, c.line) << c.what;
+        EXPECT_EQ(skipped.note, "") << c.what;
+    }
+}
+
+struct HeaderLineCase {
+    const char* what;
+    std::string text;
+    TableOptions options;
+    std::size_t first_data_line;
+};
+
+// Lines above the data that hold numbers, and are header all the same.
+TEST(TableReader, HeaderLinesThatAreNoRows) {
+    const HeaderLineCase cases[] = {
+        {"metadata with a number, no names", "Rate\t1000\tHz\tx\n0\t1\t2\t3\n",
+         columns("1", "2", "3", "4"), 2},
+        {"a line like a row above the names", "k\t2.05\t2.05\t2.05\nt\tx\td\ty\n0\t1\t2\t3\n",
+         columns("1", "2", "3", "4"), 3},
+        {"a units line below the names", "Time;X;D;Y\ns;um;um;um\n0;1;2;3\n", {}, 3},
+        {"a dated comment of few fields", "2024-03-15 run 3\n0 1 2 3\n", {}, 2},
+        {"a line of names that are numbers", "t,1,2,3\n0,1,2,3\n", columns("t", "2", "3", "4"), 2},
+    };
+    for (const HeaderLineCase& c : cases) {
+        const TableReading r = read_table(c.text, c.options);
+        EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what;
+        EXPECT_EQ(r.open.first_data_line, c.first_data_line) << c.what;
+        EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << c.what << "\n" << show(r.rows);
+        EXPECT_FALSE(r.failure.any()) << c.what << ": " << r.detail();
+    }
+}
+
+TEST(TableReader, TheFileEndingAfterItsRowsIsNoFailure) {
+    const TableReading r = read_table("0,1,2,3\n\n", skipping({}));
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);
+    EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data);
+    EXPECT_FALSE(r.failure.any());
+    EXPECT_EQ(r.skipped.count, 0);
+    EXPECT_EQ(r.note, "");
+}
+
+struct SkippedCase {
+    const char* what;
+    std::string text;
+    std::vector<SampleRow> rows;
+    std::int64_t count;
+    std::int64_t line;  // of the first
+};
+
+TEST(TableReader, RowsLeftOutAreCountedWithTheFirstLine) {
+    const SkippedCase cases[] = {
+        {"none", "0,1,2,3\n1,2,3,4\n", {{0, 1, 2, 3}, {1, 2, 3, 4}}, 0, 0},
+        {"every kind, blank lines between",
+         "t,x,d,y\n0,1,2,3\n\n1,,2,3\n2,abc,1,1\n \n3,1,2\n4,NaN,1,1\n5,2,3,4\n",
+         {{0, 1, 2, 3}, {5, 2, 3, 4}},
+         4,
+         4},
+        {"before the first data line and after it",
+         "t,x,d,y\n0,-,1,2\n1,-,1,2\n2,1,2,3\n3,-,1,2\n4,1,2,3\n",
+         {{2, 1, 2, 3}, {4, 1, 2, 3}},
+         3,
+         2},
+        {"a bad row's time is not held against the next",
+         "0,1,2,3\n9,x,2,3\n1,1,2,3\n",
+         {{0, 1, 2, 3}, {1, 1, 2, 3}},
+         1,
+         2},
+    };
+    for (const SkippedCase& c : cases) {
+        const TableReading r = read_table(c.text, skipping({}));
+        EXPECT_FALSE(r.failure.any()) << c.what << ": " << r.detail();
+        EXPECT_TRUE(same_rows(r.rows, c.rows)) << c.what << "\n" << show(r.rows);
+        EXPECT_EQ(r.skipped.count, c.count) << c.what;
+        EXPECT_EQ(r.skipped.line, c.line) << c.what;
+        EXPECT_EQ(r.skipped.input, c.count == 0 ? -1 : 0) << c.what;
     }
 }
 
@@ -402,14 +676,156 @@ TEST(TableReader, OtherColumnsAreNeverConverted) {
     EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data);
 }
 
-TEST(TableReader, AnEmptyFileOrOneWithoutDataGivesNoRowAndNoError) {
-    for (const std::string text : {"", "\xEF\xBB\xBF", "\n\n  \r\n", "Time,X,D,Y\ns,um,um,um\n"}) {
-        const TableReading r = read_table(text, columns("Time", "X", "D", "Y"));
-        EXPECT_EQ(r.open.status, TableOpenStatus::ok);
-        EXPECT_EQ(r.open.first_data_line, 0u);
-        EXPECT_TRUE(r.rows.empty());
-        EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data);
-        EXPECT_EQ(r.note, "");
+struct NoDataCase {
+    const char* what;
+    std::string text;
+    TableOptions options;
+    std::string detail;
+};
+
+TEST(TableReader, NoDataRowIsAFailureThatSaysWhy) {
+    TableOptions forced_comma = columns("1", "2", "3", "4");
+    forced_comma.delimiter = TableDelimiter::comma;
+    const NoDataCase cases[] = {
+        {"nothing", "", {}, "no data row: the file is empty"},
+        {"a byte order mark", "\xEF\xBB\xBF", {}, "no data row: the file is empty"},
+        {"blank lines", "\n\n  \r\n\t\n", {}, "no data row: the file holds blank lines only"},
+        {"header lines only", "Time,X,D,Y\ns,um,um,um\n", columns("Time", "X", "D", "Y"),
+         "no data row: only header lines (the last: \"s,um,um,um\")"},
+        {"a long last header line is cut", "Time,X,D,Y\n# " + std::string(100, 'n') + "\n\n",
+         columns("Time", "X", "D", "Y"),
+         "no data row: only header lines (the last: \"# " + std::string(42, 'n') + "...\")"},
+        {"a decimal comma export",
+         "Test;R1\nZeit;SG1;SG2;SG3;Temp\ns;um/m;um/m;um/m;C\n\n0,000833;12,5;5,5;-1,0;23,1\n"
+         "0,001667;12,75;5,5;-1,0;23,1\n",
+         {},
+         "no data row: line 5 holds 5 fields under ';' and \"0,000833\" is not a number; a "
+         "decimal comma? see --decimal-comma"},
+        {"a decimal comma export without names",
+         "0,5\t1,5\t2,5\t3,5\n",
+         {},
+         "no data row: line 1 holds 4 fields under tabs and \"0,5\" is not a number; a decimal "
+         "comma? see --decimal-comma"},
+        {"a separator forced that is not the file's", "0;1;2;3\n", forced_comma,
+         "no data row: line 1 holds 1 field under ',', too few for column 2"},
+        {"every row holds NaN",
+         "t,x,d,y\n0,NaN,1,2\n1,NaN,2,3\n",
+         {},
+         "no data row: line 2 holds 4 fields under ',' and \"NaN\" is not a number"},
+        {"every row holds NaN, rows left out", "t,x,d,y\n0,NaN,1,2\n1,NaN,2,3\n", skipping({}),
+         "no data row: line 2 holds 4 fields under ',' and \"NaN\" is not a number"},
+        {"a gauge empty in every row",
+         "0;;1;2\n1;;2;3\n",
+         {},
+         "no data row: line 1 holds 4 fields under ';' and column 2 is empty"},
+        {"a date column asked for", "Date Time X D Y\n2024-03-15 0.0 1 2 3\n",
+         columns("1", "2", "3", "4"),
+         "no data row: line 2 holds 5 fields under blanks and \"2024-03-15\" is not a number"},
+        {"a metadata line is not taken for a row",
+         "Rate\t1000\tHz\n2024-03-15\t10:42\n",
+         {},
+         "no data row: line 2 holds 2 fields under tabs, too few for column 3"},
+        {"the semicolon fixture without a decimal comma",
+         testing::read_file(std::string(TERVALIN_TABLE_FIXTURES) + "/semicolon_decimal_comma.csv"),
+         {},
+         "no data row: line 3 holds 4 fields under ';' and \"0,000\" is not a number; a decimal "
+         "comma? see --decimal-comma"},
+    };
+    for (const NoDataCase& c : cases) {
+        for (const std::size_t buffer : {kTableBufferSize, std::size_t{16}}) {
+            const TableReading r = read_table(c.text, c.options, buffer);
+            EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what;
+            EXPECT_EQ(r.open.first_data_line, 0u) << c.what;
+            EXPECT_TRUE(r.rows.empty()) << c.what;
+            EXPECT_EQ(r.stop.reason, TableStopReason::no_data) << c.what;
+            EXPECT_EQ(r.failure.input, 0) << c.what;
+            EXPECT_EQ(r.failure.line, 0) << c.what;
+            EXPECT_EQ(r.detail(), c.detail) << c.what << ", " << buffer << " bytes";
+        }
+    }
+}
+
+TEST(TableReader, ANameNotFoundWhereNoLineIsDataIsAnOpenError) {
+    const TableReading r = read_table("Time,X,D,Y\n0,1,2,abc\n", columns("Time", "X", "Z", "Y"));
+    EXPECT_EQ(r.open.status, TableOpenStatus::unknown_name);
+    EXPECT_EQ(describe_open_error(r.open, "t.csv"),
+              "column \"Z\" is not in the header of t.csv; its columns are: \"Time\", \"X\", "
+              "\"D\", \"Y\"");
+    EXPECT_FALSE(r.failure.any());
+}
+
+struct TimeCase {
+    const char* what;
+    std::string text;
+    TableOptions options;
+    std::size_t buffer;
+    std::vector<SampleRow> rows;
+    std::int64_t line;  // of the failure; 0 for none
+    std::string detail;
+};
+
+TEST(TableReader, ATimeThatGoesBackIsAFailure) {
+    const std::string notes = "\"" + std::string(100, 'n') + "\"";
+    const TimeCase cases[] = {
+        {"equal times follow each other",
+         "0,1,2,3\n0,4,5,6\n1,7,8,9\n",
+         {},
+         kTableBufferSize,
+         {{0, 1, 2, 3}, {0, 4, 5, 6}, {1, 7, 8, 9}},
+         0,
+         ""},
+        {"back from the row before",
+         "t,x,d,y\n0.5,1,2,3\n0.6,1,2,3\n0.5,1,2,3\n",
+         {},
+         kTableBufferSize,
+         {{0.5, 1, 2, 3}, {0.6, 1, 2, 3}},
+         4,
+         "the time 0.5 goes back from 0.6 on line 3"},
+        {"blank lines and a row left out between",
+         "0.6,1,2,3\n\n0.7,x,2,3\n\n0.5,1,2,3\n",
+         skipping({}),
+         kTableBufferSize,
+         {{0.6, 1, 2, 3}},
+         5,
+         "the time 0.5 goes back from 0.6 on line 1"},
+        {"negative times",
+         "-1e-3 1 2 3\n-2e-3 1 2 3\n",
+         {},
+         kTableBufferSize,
+         {{-0.001, 1, 2, 3}},
+         2,
+         "the time -0.002 goes back from -0.001 on line 1"},
+        {"times that differ in the 17th digit",
+         "1.0000000000000002,1,2,3\n1,1,2,3\n",
+         {},
+         kTableBufferSize,
+         {{1.0000000000000002, 1, 2, 3}},
+         2,
+         "the time 1 goes back from 1.0000000000000002 on line 1"},
+        {"the time in another column",
+         "x;t;d;y\n1;10;2;3\n1;20;2;3\n1;15;2;3\n",
+         columns("t", "x", "d", "y"),
+         kTableBufferSize,
+         {{10, 1, 2, 3}, {20, 1, 2, 3}},
+         4,
+         "the time 15 goes back from 20 on line 3"},
+        {"in lines read in pieces",
+         "0,1,2,3," + notes + "\n2,1,2,3," + notes + "\n1,1,2,3," + notes + "\n",
+         {},
+         32,
+         {{0, 1, 2, 3}, {2, 1, 2, 3}},
+         3,
+         "the time 1 goes back from 2 on line 2"},
+    };
+    for (const TimeCase& c : cases) {
+        const TableReading r = read_table(c.text, c.options, c.buffer);
+        EXPECT_TRUE(same_rows(r.rows, c.rows)) << c.what << "\n" << show(r.rows);
+        EXPECT_EQ(r.failure.line, c.line) << c.what;
+        EXPECT_EQ(r.detail(), c.detail) << c.what;
+        EXPECT_EQ(r.failure.any(), c.line != 0) << c.what;
+        if (c.line != 0) {
+            EXPECT_EQ(r.stop.reason, TableStopReason::time_goes_back) << c.what;
+        }
     }
 }
 
@@ -486,16 +902,21 @@ TEST(TableReader, AChosenCellOfTheBufferSizeEndsTheReading) {
         EXPECT_TRUE(same_rows(r.rows, c.rows)) << c.what << "\n" << show(r.rows);
         if (c.stop_line == 0) {
             EXPECT_EQ(r.stop.reason, TableStopReason::end_of_data) << c.what;
+            EXPECT_FALSE(r.failure.any()) << c.what << ": " << r.detail();
             continue;
         }
         EXPECT_EQ(r.stop.reason, TableStopReason::cell_too_long) << c.what;
         EXPECT_EQ(r.stop.line, c.stop_line) << c.what;
         const std::size_t column = c.text.find(std::string(40, '1')) == std::string::npos ? 4 : 1;
         EXPECT_EQ(r.stop.column, column) << c.what;
-        EXPECT_EQ(r.note, "data from line 2 of t.csv was not used: column " +
-                              std::to_string(column) +
-                              " holds a cell too long for the 32 bytes read at a time")
+        EXPECT_EQ(r.failure.line, 2) << c.what;
+        EXPECT_EQ(r.detail(), "column " + std::to_string(column) +
+                                  " holds a cell too long for the 32 bytes read at a time")
             << c.what;
+        // Not a bad row that can be left out.
+        const TableReading skipped = read_table(c.text, skipping({}), 32);
+        EXPECT_EQ(skipped.failure.line, 2) << c.what;
+        EXPECT_EQ(skipped.skipped.count, 0) << c.what;
     }
 }
 
@@ -598,7 +1019,7 @@ struct LongTextCase {
     TableStopReason reason;
     std::size_t line;    // of the stop
     std::size_t column;  // of the stop
-    std::string note;
+    std::string detail;  // of the failure
 };
 
 TEST(TableReader, LongCellsAndLinesAreReadAsShortOnes) {
@@ -692,7 +1113,7 @@ TEST(TableReader, LongCellsAndLinesAreReadAsShortOnes) {
          TableStopReason::empty_cell,
          2,
          1,
-         "data from line 2 of t.csv was not used: column 1 holds an empty cell, not a number"},
+         std::string("column 1 holds an empty cell, not a number") + kSkipHint},
         {"a chosen cell too long",
          "t,x,d,y\n0,1,2,3\n1,2,3," + digits + "\n",
          by_name,
@@ -701,8 +1122,7 @@ TEST(TableReader, LongCellsAndLinesAreReadAsShortOnes) {
          TableStopReason::cell_too_long,
          3,
          4,
-         "data from line 3 of t.csv was not used: column 4 holds a cell too long for the 65536 "
-         "bytes read at a time"},
+         "column 4 holds a cell too long for the 65536 bytes read at a time"},
         {"a long line with too few fields",
          "t,x,d,notes,y\n0,1,2," + notes + ",3\n1,2,3," + notes + "\n",
          by_name,
@@ -711,7 +1131,7 @@ TEST(TableReader, LongCellsAndLinesAreReadAsShortOnes) {
          TableStopReason::too_few_fields,
          3,
          5,
-         "data from line 3 of t.csv was not used: the line has 4 columns, too few for column 5"},
+         std::string("the line has 4 columns, too few for column 5") + kSkipHint},
         {"text in a long line",
          "t,x,d,y,notes\n0,1,2,3," + notes + "\n1,2,abc,4," + notes + "\n",
          by_name,
@@ -720,7 +1140,7 @@ TEST(TableReader, LongCellsAndLinesAreReadAsShortOnes) {
          TableStopReason::not_a_number,
          3,
          3,
-         "data from line 3 of t.csv was not used: column 3 holds \"abc\", not a number"},
+         std::string("column 3 holds \"abc\", not a number") + kSkipHint},
     };
     for (const LongTextCase& c : cases) {
         const TableReading r = read_table(c.text, c.options);
@@ -730,7 +1150,9 @@ TEST(TableReader, LongCellsAndLinesAreReadAsShortOnes) {
         EXPECT_EQ(r.stop.reason, c.reason) << c.what;
         EXPECT_EQ(r.stop.line, c.line) << c.what;
         EXPECT_EQ(r.stop.column, c.column) << c.what;
-        EXPECT_EQ(r.note, c.note) << c.what;
+        EXPECT_EQ(r.failure.line, static_cast<std::int64_t>(c.line)) << c.what;
+        EXPECT_EQ(r.detail(), c.detail) << c.what;
+        EXPECT_EQ(r.note, "") << c.what;
     }
 }
 
@@ -757,6 +1179,7 @@ struct HeaderLimitCase {
     TableOptions options;
     TableOpenStatus status;
     std::size_t first_data_line;
+    std::string failure = "";  // the start of the failure's detail
 };
 
 // A header field is looked at through its first 256 bytes.
@@ -787,13 +1210,24 @@ TEST(TableReader, HeaderFieldsOfMoreThan256BytesAreNoNameAndNoNumber) {
          "0,1,2,\"" + zeros256.substr(2) + std::string(300, ' ') + "\n",
          {},
          TableOpenStatus::ok,
-         0},
-        {"a number of 257 bytes", "0,1,2," + zeros257 + "\n1,2,3,4\n", {}, TableOpenStatus::ok, 2},
+         0,
+         "no data row: line 1 holds 4 fields under ',' and \"" + zeros256.substr(2, 44) +
+             "...\" "
+             "is not a number"},
+        // The first line looks like a row: a bad one.
+        {"a number of 257 bytes",
+         "0,1,2," + zeros257 + "\n1,2,3,4\n",
+         {},
+         TableOpenStatus::ok,
+         2,
+         "column 4 holds \"" + zeros257.substr(0, 44) + "...\", not a number"},
     };
     for (const HeaderLimitCase& c : cases) {
         const TableReading r = read_table(c.text, c.options);
         EXPECT_EQ(r.open.status, c.status) << c.what;
         EXPECT_EQ(r.open.first_data_line, c.first_data_line) << c.what;
+        EXPECT_TRUE(r.detail().starts_with(c.failure)) << c.what << ": " << r.detail();
+        EXPECT_EQ(r.failure.any(), !c.failure.empty()) << c.what;
     }
     const TableReading cut =
         read_table("t,x,d," + name257 + "\n0,1,2,3\n", columns("t", "x", "d", name257));
@@ -837,6 +1271,7 @@ struct TextLeftCase {
     bool left;
     std::size_t line;             // the next line, with text left
     std::vector<SampleRow> rows;  // read after the first one
+    std::int64_t failure_line = 0;
 };
 
 TEST(TableReader, TextLeftAfterARowLimitInLongLines) {
@@ -858,7 +1293,13 @@ TEST(TableReader, TextLeftAfterARowLimitInLongLines) {
          3,
          {{1, 2, 3, 4}}},
         {"a long blank line, then the end", "0,1,2,3\n" + blanks + "\n\n", false, 0, {}},
-        {"a long line that is no row", "0,1,2,3\n1,x," + std::string(100, 'x') + "\n", true, 2, {}},
+        {"a long line that is no row",
+         "0,1,2,3\n1,x," + std::string(100, 'x') + "\n",
+         true,
+         2,
+         {},
+         2},
+        {"a long line going back in time", "0,1,2,3\n-1,2,3,4" + blanks + "\n", true, 2, {}, 2},
     };
     for (const TextLeftCase& c : cases) {
         const ScratchFile scratch(c.text);
@@ -883,6 +1324,8 @@ TEST(TableReader, TextLeftAfterARowLimitInLongLines) {
             rows.push_back(row);
         }
         EXPECT_TRUE(same_rows(rows, c.rows)) << c.what << "\n" << show(rows);
+        // Read on, the line looked at fails as it would have.
+        EXPECT_EQ(reader.failure().line, c.failure_line) << c.what;
         std::fclose(file);
     }
 }
@@ -893,12 +1336,14 @@ TEST(TableReader, AReadErrorIsReported) {
     ASSERT_NE(file, nullptr);
     std::vector<char> buffer(kTableBufferSize);
     TableReader reader;
-    EXPECT_EQ(reader.open(file, buffer, {}).status, TableOpenStatus::ok);
+    EXPECT_EQ(reader.open(file, buffer, skipping({})).status, TableOpenStatus::ok);
     SampleRow row;
     EXPECT_FALSE(reader.read_row(row));
     EXPECT_EQ(reader.stop().reason, TableStopReason::read_error);
-    EXPECT_EQ(unused_note(reader, 0),
-              "data from line 1 of t.csv was not used: the file could not be read to its end");
+    EXPECT_EQ(reader.failure().input, 0);
+    EXPECT_EQ(reader.failure().line, 1);
+    EXPECT_STREQ(reader.failure().detail_text(), "the file could not be read to its end");
+    EXPECT_EQ(unused_note(reader, 0), "");
     std::fclose(file);
 }
 
@@ -1087,7 +1532,8 @@ TEST(TableReader, BufferSizesReadTheSameRows) {
 // A table written with its rows known: columns t, x, d, y at fields 1, 3, 6
 // and 7 of 8, between and after them cells of text of up to 150 bytes, some
 // in quotes holding separators and quote pairs, long blank lines between the
-// rows, LF or CRLF; and a last line that ends the reading as `ending` says.
+// rows, LF or CRLF, times that never go back; and a last line that ends the
+// reading as `ending` says (a bad row, or the file's end).
 struct GeneratedTable {
     std::string text;
     TableOptions options;
@@ -1126,13 +1572,13 @@ public:
                 text += std::string(pick(150), ' ') + "\t " + line_end();  // blank
                 ++line;
             }
-            SampleRow row{number(), number(), number(), number()};
+            SampleRow row{next_time(), number(), number(), number()};
             text += line_of(row, 8) + line_end();
             ++line;
             table.first_data_line = r == 0 ? line : table.first_data_line;
             table.rows.push_back(row);
         }
-        SampleRow last{number(), number(), number(), number()};
+        SampleRow last{next_time(), number(), number(), number()};
         std::string cells[8];
         for (std::size_t f = 0; f < 8; ++f) {
             cells[f] = cell(f, last);
@@ -1173,6 +1619,11 @@ private:
 
     // k / 4 for a whole k: exact in binary and in a few decimal digits.
     double number() { return (static_cast<double>(pick(800'000)) - 400'000.0) / 4.0; }
+    // The same, from -1000 on, each one the last or above it.
+    double next_time() {
+        time_ += static_cast<double>(pick(3)) / 4.0;
+        return time_;
+    }
 
     std::string line_of(const SampleRow& row, std::size_t fields) {
         std::string line;
@@ -1245,6 +1696,7 @@ private:
     char separator_;
     bool decimal_comma_;
     std::mt19937 random_;
+    double time_ = -1000.0;
 };
 
 struct SeparatorCase {
@@ -1280,6 +1732,11 @@ TEST(TableReader, EveryBufferThatHoldsTheChosenCellsReadsTheSameRowsAndStops) {
                 sizes.push_back(size);
             }
             sizes.insert(sizes.end(), {127, 1000, kTableBufferSize});
+            if (ending == TableStopReason::not_a_number) {
+                EXPECT_EQ(large.detail(),
+                          std::string("column 6 holds \"ab\\x0Dc\", not a number") + kSkipHint)
+                    << s.what;
+            }
             for (const std::size_t size : sizes) {
                 const TableReading r = read_table_file(file.name(), table.options, size);
                 const std::string what = std::string(s.what) + ", " + std::to_string(size) +
@@ -1292,7 +1749,19 @@ TEST(TableReader, EveryBufferThatHoldsTheChosenCellsReadsTheSameRowsAndStops) {
                 if (ending == TableStopReason::not_a_number) {
                     EXPECT_STREQ(r.stop.found.data(), "ab\\x0Dc") << what;
                 }
-                EXPECT_EQ(r.note, large.note) << what;
+                EXPECT_EQ(r.failure.line, static_cast<std::int64_t>(table.line)) << what;
+                EXPECT_EQ(r.failure.any(), ending != TableStopReason::end_of_data) << what;
+                EXPECT_EQ(r.detail(), large.detail()) << what;
+                EXPECT_EQ(r.note, "") << what;
+                // Left out, the bad last line leaves the same rows.
+                TableOptions skip = table.options;
+                skip.skip_bad_rows = true;
+                const TableReading left_out = read_table_file(file.name(), skip, size);
+                ASSERT_TRUE(same_rows(left_out.rows, table.rows)) << what;
+                EXPECT_FALSE(left_out.failure.any()) << what;
+                EXPECT_EQ(left_out.skipped.count, ending == TableStopReason::end_of_data ? 0 : 1)
+                    << what;
+                EXPECT_EQ(left_out.skipped.line, static_cast<std::int64_t>(table.line)) << what;
             }
         }
     }

@@ -3,18 +3,21 @@
 // The input is read as a table twice: through a buffer of a few dozen bytes,
 // so lines cross refills and most are read in pieces, and through the
 // program's buffer. Both readings must agree in everything, the opening and
-// each row, stop and message, unless the small one stopped at a chosen cell
-// too long for it: then its rows must be the first of the large one's, and
-// the cell must be as long as it says. The large reading's rows and stop must
-// agree with a model that cuts the text after the header into lines and
-// fields itself and converts the chosen fields with strtod, as far as the
-// lines hold no double quote. Messages must come out printable whatever the
-// bytes.
+// each row, stop, failure, rows left out and message, unless the small one
+// failed at a chosen cell too long for it: then its rows must be the first of
+// the large one's, and the cell must be as long as it says. The large
+// reading's rows, rows left out and failure must agree with a model that cuts
+// the text after the first data line into lines and fields itself, converts
+// the chosen fields with strtod and checks the times, as far as the lines
+// hold no double quote. A failure always comes with its line (none only
+// where there is no data row) and a detail; messages must come out printable
+// whatever the bytes.
 //
 // Input layout:
 //   byte 0      small buffer size: kTableBufferMinimum + byte % 64
 //   byte 1      delimiter: byte % 5 (detect, comma, semicolon, tab, space);
-//               decimal comma when (byte / 5) is odd
+//               decimal comma when (byte / 5) is odd, bad rows left out when
+//               (byte / 10) is odd
 //   bytes 2-5   the four columns: below 128 the number byte % 9 (0 is an
 //               error), else one of a few names
 //   the rest    the table's text
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,6 +136,8 @@ struct Reading {
     TableOpenResult open;
     std::vector<SampleRow> rows;
     TableStop stop;
+    tervalin::InputFailure failure;
+    tervalin::SkippedRows skipped;
     tervalin::UnusedInput unused;
     bool text_left = false;
 };
@@ -151,6 +157,8 @@ Reading read_table(std::string_view text, const TableOptions& options, std::size
         reading.rows.push_back(row);
     }
     reading.stop = reader.stop();
+    reading.failure = reader.failure();
+    reading.skipped = reader.skipped();
     reading.unused = reader.unused_input({false, static_cast<std::int64_t>(reading.rows.size())});
     reading.text_left = reader.has_text_left();
     std::fclose(file);
@@ -187,14 +195,23 @@ void check_printable(std::string_view text, const char* what) {
     }
 }
 
-// The data lines after the header as the model reads them; compares as far
-// as no double quote is met.
+// The data lines from the first one on as the model reads them; compares as
+// far as no double quote is met.
 void check_against_model(std::string_view text, const TableOptions& options,
                          const Reading& reading) {
     if (reading.open.status != TableOpenStatus::ok || reading.open.first_data_line == 0) {
         check(reading.rows.empty(), "rows without a data line");
         return;
     }
+    const auto first_data_line = static_cast<std::int64_t>(reading.open.first_data_line);
+    if (reading.failure.any() && reading.failure.line < first_data_line) {
+        // A line before the first data line that is a bad row.
+        check(reading.rows.empty() && !options.skip_bad_rows, "rows after a bad row before them");
+        return;
+    }
+    // Rows left out before the first data line are the header's to tell.
+    const bool left_out_before =
+        reading.skipped.count > 0 && reading.skipped.line < first_data_line;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
@@ -207,6 +224,10 @@ void check_against_model(std::string_view text, const TableOptions& options,
     }
     const auto& index = reading.open.field_index;
     std::size_t row = 0;
+    std::int64_t left_out = 0;
+    std::int64_t first_left_out = 0;
+    double last_time = -std::numeric_limits<double>::infinity();
+    std::size_t last_time_line = 0;
     for (std::size_t n = reading.open.first_data_line; n <= lines.size(); ++n) {
         std::string_view line = lines[n - 1];
         if (!line.empty() && line.back() == '\r') {
@@ -217,6 +238,7 @@ void check_against_model(std::string_view text, const TableOptions& options,
         }
         if (line.find('"') != std::string_view::npos) {
             check(reading.rows.size() >= row, "rows lost before a quoted line");
+            check(reading.skipped.count >= left_out, "rows left out lost before a quoted line");
             return;  // quoted fields are the reader's tests' to check
         }
         const std::vector<std::string_view> fields = model_fields(line, reading.open.delimiter);
@@ -262,13 +284,31 @@ void check_against_model(std::string_view text, const TableOptions& options,
                 reason = TableStopReason::too_few_fields;
             }
         }
+        if (fault != 0 && options.skip_bad_rows) {
+            first_left_out = left_out++ == 0 ? static_cast<std::int64_t>(n) : first_left_out;
+            continue;
+        }
         if (fault != 0) {
-            check(reading.rows.size() == row, "row count differs from the model at a stop");
-            check(reading.stop.reason == reason, "stop reason differs from the model");
+            check(reading.rows.size() == row, "row count differs from the model at a bad row");
+            check(reading.failure.line == static_cast<std::int64_t>(n),
+                  "failure line differs from the model");
+            check(reading.stop.reason == reason, "bad row reason differs from the model");
             check(reading.stop.line == n, "stop line differs from the model");
             check(reading.stop.column == fault, "stop column differs from the model");
             return;
         }
+        if (values[0] < last_time) {
+            check(reading.rows.size() == row, "row count differs from the model at a time");
+            check(reading.failure.line == static_cast<std::int64_t>(n) &&
+                      reading.stop.reason == TableStopReason::time_goes_back &&
+                      reading.stop.previous_line == last_time_line &&
+                      same_bits(reading.stop.time, values[0]) &&
+                      same_bits(reading.stop.previous_time, last_time),
+                  "a time going back differs from the model");
+            return;
+        }
+        last_time = values[0];
+        last_time_line = n;
         check(row < reading.rows.size(), "the model has a row more");
         const SampleRow& got = reading.rows[row];
         check(same_bits(got.time, values[0]) && same_bits(got.x, values[1]) &&
@@ -277,7 +317,15 @@ void check_against_model(std::string_view text, const TableOptions& options,
         ++row;
     }
     check(reading.rows.size() == row, "the reader has a row more than the model");
-    check(reading.stop.reason == TableStopReason::end_of_data, "the model read to the end");
+    check(!reading.failure.any() && reading.stop.reason == TableStopReason::end_of_data,
+          "the model read to the end");
+    if (left_out_before) {
+        check(reading.skipped.count > left_out, "rows left out differ from the model");
+    } else {
+        check(reading.skipped.count == left_out &&
+                  (left_out == 0 || reading.skipped.line == first_left_out),
+              "rows left out differ from the model");
+    }
 }
 
 // The bytes of the cell a reading stopped at, as the reader counts them:
@@ -342,6 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TableOptions options;
     options.delimiter = static_cast<TableDelimiter>(data[1] % 5);
     options.decimal_comma = (data[1] / 5) % 2 == 1;
+    options.skip_bad_rows = (data[1] / 10) % 2 == 1;
     for (std::size_t c = 0; c < 4; ++c) {
         const std::uint8_t b = data[2 + c];
         options.columns[c] = b < 128 ? std::to_string(b % 9) : kNames[b % kNames.size()];
@@ -365,10 +414,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a small buffer reads different rows");
     if (small.stop.reason == TableStopReason::cell_too_long) {
         check(large.stop.reason != TableStopReason::cell_too_long, "a cell too long for 64 KiB");
-        check(large.rows.size() >= small.rows.size() &&
-                  (large.stop.reason == TableStopReason::end_of_data ||
-                   large.stop.line >= small.stop.line),
-              "a small buffer stopped at a cell after the large one's stop");
+        check(small.failure.any() && large.rows.size() >= small.rows.size() &&
+                  (!large.failure.any() || large.failure.line >= small.failure.line) &&
+                  large.skipped.count >= small.skipped.count,
+              "a small buffer failed at a cell after the large one's failure");
         check(small.stop.buffer_size == small_buffer, "a cell too long for another buffer");
         check(cell_size(text, small.open, small.stop) >= small_buffer,
               "a cell that fits was too long");
@@ -379,6 +428,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   small.stop.fields == large.stop.fields &&
                   std::strcmp(small.stop.found.data(), large.stop.found.data()) == 0,
               "a small buffer stops differently");
+        check(small.failure.input == large.failure.input &&
+                  small.failure.line == large.failure.line &&
+                  std::strcmp(small.failure.detail_text(), large.failure.detail_text()) == 0,
+              "a small buffer fails differently");
+        check(small.skipped.count == large.skipped.count &&
+                  small.skipped.input == large.skipped.input &&
+                  small.skipped.line == large.skipped.line,
+              "a small buffer leaves out other rows");
         check(std::strcmp(small.unused.reason_text(), large.unused.reason_text()) == 0 &&
                   small.text_left == large.text_left,
               "a small buffer tells the stop differently");
@@ -389,23 +446,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Reading* reading : {&large, &small}) {
         check(reading->rows.size() <= lines, "more rows than lines");
         check(reading->stop.line <= lines, "a stop past the last line");
+        for (std::size_t r = 1; r < reading->rows.size(); ++r) {
+            check(!(reading->rows[r].time < reading->rows[r - 1].time), "a time went back");
+        }
         const auto& found = reading->stop.found;
         check(std::find(found.begin(), found.end(), '\0') != found.end(), "excerpt unterminated");
         check_printable(found.data(), "excerpt not printable");
-        const tervalin::UnusedInput& unused = reading->unused;
-        check(unused.any() == (reading->stop.reason != TableStopReason::end_of_data),
-              "a stop without its unused data");
-        check(!unused.any() || (unused.line == static_cast<std::int64_t>(reading->stop.line) &&
-                                unused.reason_text()[0] != '\0'),
-              "unused data without its line or reason");
-        check_printable(unused.reason_text(), "reason not printable");
-        if (reading->open.status != TableOpenStatus::ok) {
-            check(reading->rows.empty() && !reading->text_left, "rows after an open error");
-            check(!tervalin::describe_open_error(reading->open, "t.csv").empty(),
-                  "an open error without its message");
+        const tervalin::InputFailure& failure = reading->failure;
+        const auto& detail = failure.detail;
+        check(std::find(detail.begin(), detail.end(), '\0') != detail.end(),
+              "failure detail unterminated");
+        check_printable(failure.detail_text(), "failure detail not printable");
+        if (failure.any()) {
+            check(failure.input == 0 && failure.detail_text()[0] != '\0',
+                  "a failure without its detail");
+            check(reading->stop.reason == TableStopReason::no_data
+                      ? failure.line == 0
+                      : failure.line >= 1 && failure.line <= static_cast<std::int64_t>(lines),
+                  "a failure without its line");
         }
-        check(reading->text_left == (reading->stop.reason != TableStopReason::end_of_data),
-              "text left disagrees with the stop");
+        const tervalin::SkippedRows& skipped = reading->skipped;
+        check(options.skip_bad_rows || skipped.count == 0, "rows left out unasked");
+        check(skipped.count == 0 ? skipped.input == -1 && skipped.line == 0
+                                 : skipped.input == 0 && skipped.line >= 1 &&
+                                       skipped.line <= static_cast<std::int64_t>(lines),
+              "rows left out without their line");
+        check(!reading->unused.any(), "unused data without a row limit");
+        if (reading->open.status != TableOpenStatus::ok) {
+            check(reading->rows.empty() && !reading->text_left && !failure.any(),
+                  "rows or a failure after an open error");
+            const std::string message = tervalin::describe_open_error(reading->open, "t.csv");
+            check(!message.empty(), "an open error without its message");
+            check_printable(message, "an open error not printable");
+        } else {
+            check(failure.any() == (reading->stop.reason != TableStopReason::end_of_data),
+                  "a failure disagrees with the stop");
+        }
+        check(reading->text_left == failure.any(), "text left disagrees with the failure");
     }
     check_against_model(text, options, large);
     return 0;
