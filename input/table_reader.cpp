@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -467,6 +468,141 @@ const char* separator_words(char separator) noexcept {
     }
 }
 
+// ---------------------------------------------------------------- names
+
+std::string_view trim_blanks(std::string_view text) noexcept {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool same_letters(std::string_view a, std::string_view b) noexcept {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == y; });
+}
+
+// A column name cut into its word and its unit: "Time [s]", "t (ms)", "Zeit/s",
+// "Time, s".
+struct NameParts {
+    std::string_view word;
+    std::string_view unit;
+    bool has_unit = false;
+};
+
+NameParts name_parts(std::string_view name) noexcept {
+    name = trim_blanks(name);
+    if (!name.empty()) {
+        const char close = name.back();
+        const char open = close == ']' ? '[' : close == ')' ? '(' : close == '}' ? '{' : '\0';
+        const std::size_t at = open == '\0' ? std::string_view::npos : name.rfind(open);
+        if (at != std::string_view::npos && at > 0) {
+            return {trim_blanks(name.substr(0, at)),
+                    trim_blanks(name.substr(at + 1, name.size() - at - 2)), true};
+        }
+        // "Zeit/s", "Time, s"
+        const std::size_t mark = name.find_first_of("/,");
+        if (mark != std::string_view::npos && mark > 0) {
+            return {trim_blanks(name.substr(0, mark)), trim_blanks(name.substr(mark + 1)), true};
+        }
+    }
+    return {name, {}, false};
+}
+
+bool is_one_of(std::string_view word, std::initializer_list<std::string_view> words) noexcept {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view w) { return same_letters(word, w); });
+}
+
+// "Time", "t [s]", "Zeit/s": a name the time goes by, its unit (if any) one of time.
+bool names_the_time(std::string_view name) noexcept {
+    const NameParts parts = name_parts(name);
+    if (!is_one_of(parts.word, {"time", "t", "zeit", "temps", "tiempo", "tempo", "tid", "czas"})) {
+        return false;
+    }
+    return !parts.has_unit || is_one_of(parts.unit, {"s",  "sec",  "secs", "second",    "seconds",
+                                                     "ms", "msec", "us",   "\xC2\xB5s", "\xCE\xBCs",
+                                                     "ns", "min",  "mins", "minute",    "minutes",
+                                                     "h",  "hr",   "hrs",  "hour",      "hours"});
+}
+
+// "Sample", "No.", "Sample # [-]": a name of a count of the rows.
+bool names_a_count(std::string_view name) noexcept {
+    std::string_view words = name_parts(name).word;
+    bool any = false;
+    while (!words.empty()) {
+        const std::size_t end = std::min(words.find(' '), words.size());
+        if (!is_one_of(words.substr(0, end),
+                       {"sample", "samples", "index", "no", "no.", "nr", "nr.", "#", "number",
+                        "count", "point", "points", "scan", "scans"})) {
+            return false;
+        }
+        any = true;
+        words = trim_blanks(words.substr(end));
+    }
+    return any;
+}
+
+// True when `text` is a whole number of the grammar.
+bool is_number_text(std::string_view text) noexcept {
+    text = trim_blanks(text);
+    const ScanResult scanned = scan_number(text.data(), text.data() + text.size());
+    return !text.empty() && scanned.ec == std::errc{} && scanned.ptr == text.data() + text.size();
+}
+
+// The name of column `index` as --columns can ask for it, or "".
+std::string name_to_ask(const std::vector<std::string>& names, std::size_t index) {
+    if (index >= names.size()) {
+        return {};
+    }
+    const std::string& name = names[index];
+    const bool plain =
+        !name.empty() && name.find_first_of(",\"$`\\") == std::string::npos &&
+        !is_blank(name.front()) && !is_blank(name.back()) && !name.ends_with("...") &&
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        escape_text(name) == name;
+    // A name asks for the first column of that name.
+    if (!plain || static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                           names.begin()) != index) {
+        return {};
+    }
+    return name;
+}
+
+// The --columns to suggest where column 1 cannot be the time: the column the
+// names line names as the time or, where column 1 holds text, the first that
+// holds a number; and the three after it, by name where every name can be
+// asked for. "" when there is none.
+std::string suggest_columns(const TableOpenResult& result) {
+    std::size_t time = result.time_named;  // 1-based
+    if (time == 0 && result.time_fault == TimeColumnFault::text) {
+        for (std::size_t j = 1; j < result.first_values.size() && time == 0; ++j) {
+            time = is_number_text(result.first_values[j]) ? j + 1 : 0;
+        }
+    }
+    if (time == 0 || time + 3 > result.data_fields) {
+        return {};
+    }
+    std::string by_name;
+    std::string by_number;
+    bool named = true;
+    for (std::size_t j = time - 1; j < time + 3; ++j) {
+        const std::string name = name_to_ask(result.names, j);
+        named = named && !name.empty();
+        if (j != time - 1) {
+            by_name += ',';
+            by_number += ',';
+        }
+        by_name += name;
+        by_number += std::to_string(j + 1);
+    }
+    return named ? by_name : by_number;
+}
+
 // The names line found under one separator.
 struct NamesLine {
     std::vector<std::string> names;  // the first ones, as far as kNamesSize holds them
@@ -486,11 +622,13 @@ struct RowLook {
     std::size_t fields = 0;
     bool placeable = false;   // every chosen column is on the line
     bool comma_data = false;  // the chosen cells are numbers with a decimal comma
+    bool time_text = false;   // the time's cell holds text, every other chosen one a number
     // Not placeable: the first column (0-3) that is not, and its 0-based field
     // (kUnknown for a name not found).
     std::size_t missing_column = 0;
     std::size_t missing_field = 0;
-    TableStop stop;  // placeable: why the line is no row
+    TableStop stop;                   // placeable: why the line is no row
+    std::vector<std::string> values;  // the first kListedColumns cells
 };
 
 // The search for the first data line through a table's header: the columns
@@ -553,7 +691,9 @@ public:
             candidate.all_numbers = true;
             candidate.any_number = false;
             candidate.comma_numbers = true;
+            candidate.time_text = false;
             candidate.fault_field = kUnknown;
+            candidate.cells.clear();
             candidate.size = 0;
             candidate.cut = false;
             candidate.overflow = false;
@@ -695,6 +835,30 @@ public:
         return candidates_[chosen_].first_bad;
     }
 
+    // After a data line, with the default columns: false, with `result` telling
+    // why, when the names line says column 1 is not the time. Only a names
+    // line of as many fields as the data line says so: one of another width,
+    // "# run 3, start time 10:42" over blanks, is no line of names.
+    bool time_in_first_column(TableOpenResult& result) const {
+        const Candidate& candidate = candidates_[chosen_];
+        if (!candidate.names || candidate.names->names.empty() ||
+            candidate.names->names.size() + candidate.names->left_out != candidate.field) {
+            return true;
+        }
+        const std::vector<std::string>& names = candidate.names->names;
+        const std::size_t time_named = first_time_name(names, 0);
+        TimeColumnFault fault = TimeColumnFault::none;
+        if (names_a_count(names[0])) {
+            fault = TimeColumnFault::counts_rows;
+        } else if (time_named > 1) {
+            fault = TimeColumnFault::time_named;
+        } else {
+            return true;
+        }
+        refuse(candidate, fault, candidate.field, candidate.cells, result);
+        return false;
+    }
+
     // At the file's end without a data line: why there is none, or "" with
     // `result` telling the opening's error.
     std::string no_data(TableOpenResult& result, std::size_t lines) const {
@@ -713,6 +877,10 @@ public:
                    excerpt_of(std::string_view(last_header_.data(), last_header_size_)) + "\")";
         }
         const RowLook& look = *best->look;
+        if (!options_.columns_given && look.time_text) {
+            refuse(*best, TimeColumnFault::text, look.fields, look.values, result);
+            return {};
+        }
         std::string text = "no data row: line " + std::to_string(look.line) + " holds " +
                            std::to_string(look.fields) + (look.fields == 1 ? " field" : " fields") +
                            " under " + separator_words(best->separator);
@@ -756,16 +924,18 @@ private:
         bool all_numbers = true;
         std::size_t field = 0;
         // Whether a chosen cell holds a number; whether all of them would with
-        // a decimal comma; whether all but the time's do; the first chosen
-        // field that is no number, whether it is empty or a number with a
-        // decimal comma, and its text.
+        // a decimal comma; whether all but the time's do, and the time's holds
+        // text; the first chosen field that is no number, whether it is empty
+        // or a number with a decimal comma, and its text; the first cells.
         bool any_number = false;
         bool comma_numbers = true;
         bool others_numbers = true;
+        bool time_text = false;
         std::size_t fault_field = kUnknown;
         bool fault_empty = false;
         bool fault_comma = false;
         std::array<char, kExcerptSize> fault_text{};
+        std::vector<std::string> cells;
         // The field being read: its first kHeaderCellSize bytes; whether
         // bytes followed them, and whether any of those is more than blanks
         // around the field.
@@ -802,6 +972,16 @@ private:
             comma_number = convert_text(first, last, separator, DecimalMark::point_or_comma,
                                         ignored, unused) == Cell::number;
         }
+        std::optional<std::string> text;
+        const auto field_string = [&]() -> const std::string& {
+            if (!text) {
+                text = field_text(read_field(first, last, separator));
+                if (candidate.cut) {
+                    *text += "...";
+                }
+            }
+            return *text;
+        };
         for (std::size_t c = 0; c < kTableColumnCount; ++c) {
             if (candidate.index[c] != candidate.field) {
                 continue;
@@ -811,7 +991,9 @@ private:
             candidate.any_number = candidate.any_number || cell == Cell::number;
             candidate.comma_numbers =
                 candidate.comma_numbers && (cell == Cell::number || comma_number);
-            if (c != 0 && candidate.index[c] != candidate.index[0]) {
+            if (c == 0) {
+                candidate.time_text = cell == Cell::text && !comma_number;
+            } else if (candidate.index[c] != candidate.index[0]) {
                 candidate.others_numbers = candidate.others_numbers && cell == Cell::number;
             }
             if (cell != Cell::number && candidate.fault_field == kUnknown) {
@@ -824,12 +1006,12 @@ private:
                                candidate.fault_text.data(), candidate.fault_text.size());
             }
         }
+        if (candidate.field < kListedColumns) {
+            candidate.cells.push_back(field_string());
+        }
         if (candidate.line_names) {
             NamesLine& line = *candidate.line_names;
-            std::string name = field_text(read_field(first, last, separator));
-            if (candidate.cut) {
-                name += "...";
-            }
+            std::string name = field_string();
             for (std::size_t c = 0; c < kTableColumnCount; ++c) {
                 if (!candidate.cut && !choices_[c].number && !line.found[c] &&
                     name == choices_[c].name) {
@@ -878,6 +1060,8 @@ private:
         look.fields = candidate.field;
         look.placeable = !missing;
         look.comma_data = comma_data;
+        look.time_text = !missing && candidate.time_text && candidate.others_numbers;
+        look.values = candidate.cells;
         if (missing) {
             look.missing_column = *missing;
             look.missing_field = candidate.index[*missing];
@@ -913,6 +1097,9 @@ private:
         if (x.comma_data != y.comma_data) {
             return x.comma_data;
         }
+        if (x.time_text != y.time_text) {
+            return x.time_text;
+        }
         const auto names_fit = [](const Candidate& c) {
             return c.names && c.names->names.size() + c.names->left_out == c.look->fields;
         };
@@ -926,6 +1113,32 @@ private:
             return x.line < y.line;
         }
         return x.fields > y.fields;
+    }
+
+    // The first column from `from` on (0-based) that the names line names as
+    // the time, 1-based; 0 for none.
+    [[nodiscard]] static std::size_t first_time_name(const std::vector<std::string>& names,
+                                                     std::size_t from) {
+        for (std::size_t j = from; j < names.size(); ++j) {
+            if (names_the_time(names[j])) {
+                return j + 1;
+            }
+        }
+        return 0;
+    }
+
+    void refuse(const Candidate& candidate, TimeColumnFault fault, std::size_t fields,
+                const std::vector<std::string>& cells, TableOpenResult& result) const {
+        result.status = TableOpenStatus::first_column_not_time;
+        result.time_fault = fault;
+        result.data_fields = fields;
+        result.first_values = cells;
+        if (candidate.names) {
+            result.names = candidate.names->names;
+            result.names_left_out = candidate.names->left_out;
+            result.time_named = first_time_name(result.names, 1);
+        }
+        result.suggested_columns = suggest_columns(result);
     }
 
     const TableOptions& options_;
@@ -1035,6 +1248,10 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
                 if (search.names()) {
                     result.names = search.names()->names;
                     result.names_left_out = search.names()->left_out;
+                }
+                if (!options.columns_given && !search.time_in_first_column(result)) {
+                    ended_ = true;
+                    return result;
                 }
                 start_data(search.separator(), search.index(), search.values());
                 if (search.bad_rows() > 0) {
@@ -1610,6 +1827,52 @@ std::string name_list(const TableOpenResult& result) {
     return list;
 }
 
+// "1 "Sample" (1), 2 "Time" (0.000), ...": each column of the data line with
+// its name and its first cell.
+std::string cell_list(const TableOpenResult& result) {
+    std::string list;
+    const std::size_t listed = std::min(result.data_fields, result.first_values.size());
+    for (std::size_t j = 0; j < listed; ++j) {
+        list += (j == 0 ? "" : ", ") + std::to_string(j + 1);
+        if (j < result.names.size()) {
+            list += " \"" + excerpt_of(result.names[j]) + "\"";
+        }
+        list += " (" + excerpt_of(result.first_values[j]) + ")";
+    }
+    if (result.data_fields > listed) {
+        list += ", and " + std::to_string(result.data_fields - listed) + " more";
+    }
+    return list;
+}
+
+std::string describe_time_column(const TableOpenResult& result, const std::string& file) {
+    std::string text = "the first column of " + file + " cannot be the time: ";
+    switch (result.time_fault) {
+        case TimeColumnFault::text:
+            text += "it holds \"" +
+                    excerpt_of(result.first_values.empty() ? "" : result.first_values[0]) +
+                    "\", not a number";
+            break;
+        case TimeColumnFault::counts_rows:
+            text += "\"" + excerpt_of(result.names.empty() ? "" : result.names[0]) +
+                    "\" counts the rows";
+            break;
+        case TimeColumnFault::time_named:
+        case TimeColumnFault::none:
+            text += "\"" +
+                    excerpt_of(result.time_named == 0 || result.time_named > result.names.size()
+                                   ? ""
+                                   : result.names[result.time_named - 1]) +
+                    "\" in column " + std::to_string(result.time_named) + " is the time";
+            break;
+    }
+    text += "; its columns are: " + cell_list(result) + "; ";
+    if (result.suggested_columns.empty()) {
+        return text + "name the time and the three gauges with --columns";
+    }
+    return text + "name them, for example --columns \"" + result.suggested_columns + "\"";
+}
+
 }  // namespace
 
 std::string describe_open_error(const TableOpenResult& result, std::string_view file_name) {
@@ -1627,6 +1890,8 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
             }
             return column + " is not in the header of " + file +
                    "; its columns are: " + name_list(result);
+        case TableOpenStatus::first_column_not_time:
+            return describe_time_column(result, file);
         case TableOpenStatus::past_last_column:
             break;
     }

@@ -56,6 +56,27 @@
 //   "0;1;2;3\n", delimiter comma
 //       -> no data row: line 1 holds 1 field under ',', too few for column 2
 //
+// Columns left at their defaults (columns_given false) are taken only where
+// column 1 can be the time. Open refuses them when the first data line's
+// column 1 holds text (a date, a clock time, a word: then there is no data
+// line, and the first line that is a row but for column 1 stands for it), or
+// when the names line, of as many fields as the data line, calls column 1 a
+// count (Sample, Samples, Index, No, No., Nr, Nr., #, Number, Count, Point,
+// Scan) or names another column, and not column 1, as the time (Time, t,
+// Zeit, Temps, Tiempo, Tempo, Tid, Czas; any case, a time unit allowed:
+// "Time [s]", "t (ms)", "Zeit/s", "Time, s"):
+//
+//   "Sample,Time,SG1,SG2,SG3\n1,0.000,12.5,5.5,-1.0\n"
+//       -> open error: the first column of t.csv cannot be the time: "Sample"
+//       counts the rows; its columns are: 1 "Sample" (1), 2 "Time" (0.000),
+//       3 "SG1" (12.5), 4 "SG2" (5.5), 5 "SG3" (-1.0); name them, for
+//       example --columns "Time,SG1,SG2,SG3"
+//   "Date\tTime\tX\tD\tY\n2024-03-15\t0.000\t1\t2\t3\n"
+//       -> open error: ... cannot be the time: it holds "2024-03-15", not a
+//       number; ...; name them, for example --columns "Time,X,D,Y"
+//   "Time,X,D,Y\n...", "X,D,Y,T [°C]\n...", "# run 3, time 10:42\n0 1 2 3\n"
+//       -> read as they are: column 1 is the time, or nothing says it is not
+//
 // Lines end at LF or CRLF; blank lines (blanks only) are skipped everywhere;
 // a UTF-8 byte order mark at the start is skipped. Fields are separated by
 // one character (comma, semicolon, tab) or by runs of blanks (space, tab);
@@ -109,8 +130,8 @@
 // that fit in kNamesSize (1 MiB), each taking its bytes and 32 more (some
 // 20,000 names of 20 bytes), for each separator tried.
 //
-// Only opening allocates, for the names.
-// Reading rows converts no column besides the chosen ones.
+// Only opening allocates, for the names and the cells of the header lines;
+// reading rows converts no column besides the chosen ones.
 #pragma once
 
 #include <array>
@@ -136,22 +157,36 @@ inline constexpr std::size_t kHeaderCellSize = 256;
 inline constexpr std::size_t kNamesSize = 1024 * 1024;
 // Time, X axis, 45 degree, Y axis.
 inline constexpr std::size_t kTableColumnCount = 4;
+// The columns whose first cells a refusal of the default columns lists.
+inline constexpr std::size_t kListedColumns = 32;
 
 enum class TableDelimiter { detect, comma, semicolon, tab, space };
 
 struct TableOptions {
     // Time then the three gauges, each a 1-based number or a header name.
     std::array<std::string, kTableColumnCount> columns{"1", "2", "3", "4"};
+    // False when `columns` are the defaults, not asked for: column 1 is then
+    // taken as the time only where it can be one.
+    bool columns_given = false;
     TableDelimiter delimiter = TableDelimiter::detect;
     bool decimal_comma = false;
     bool skip_bad_rows = false;  // leave out, and count, rows with a bad chosen cell
 };
 
 enum class TableOpenStatus {
-    ok,                // rows can be read, or failure() tells why there are none
-    unknown_name,      // a column name is not in the names line, or there is none
-    past_last_column,  // a column number, or a name's place, beyond the data line
-    zero_column,       // a column number of 0: columns count from 1
+    ok,                     // rows can be read, or failure() tells why there are none
+    unknown_name,           // a column name is not in the names line, or there is none
+    past_last_column,       // a column number, or a name's place, beyond the data line
+    zero_column,            // a column number of 0: columns count from 1
+    first_column_not_time,  // default columns, and column 1 cannot be the time
+};
+
+// Why column 1 cannot be the time.
+enum class TimeColumnFault {
+    none,
+    text,         // its first cell is no number: a date, a clock time, a word
+    counts_rows,  // the names line calls it a count: "Sample", "Index", "No."
+    time_named,   // the names line names another column as the time
 };
 
 struct TableOpenResult {
@@ -162,8 +197,16 @@ struct TableOpenResult {
     // far as they fit in kNamesSize, and how many more it has.
     std::vector<std::string> names;
     std::size_t names_left_out = 0;
-    // With past_last_column: the fields of the data line.
+    // With past_last_column and first_column_not_time: the fields of the data line.
     std::size_t data_fields = 0;
+    // With first_column_not_time: why; the column the names line names as
+    // the time (1-based, 0 for none); the cells of the data line (or of the
+    // line that is one but for column 1), as far as kListedColumns; and
+    // columns to suggest, as --columns takes them ("" when none can be guessed).
+    TimeColumnFault time_fault = TimeColumnFault::none;
+    std::size_t time_named = 0;
+    std::vector<std::string> first_values;
+    std::string suggested_columns;
     // With ok and a data line: the separator found or forced, the 0-based
     // field index of each chosen column, and the data line's number.
     TableDelimiter delimiter = TableDelimiter::detect;
@@ -340,7 +383,8 @@ private:
 };
 
 // "column "Z" is not in the header of t.csv; its columns are: "Time", "X", "D", "Y""
-// and the like: the usage error of a failed opening.
+// and the like, "the first column of t.csv cannot be the time: ..." (see
+// above): the usage error of a failed opening.
 [[nodiscard]] std::string describe_open_error(const TableOpenResult& result,
                                               std::string_view file_name);
 

@@ -96,6 +96,7 @@ TableReading read_table(const std::string& text, const TableOptions& options = {
 TableOptions columns(std::string t, std::string x, std::string d, std::string y) {
     TableOptions options;
     options.columns = {std::move(t), std::move(x), std::move(d), std::move(y)};
+    options.columns_given = true;
     return options;
 }
 
@@ -221,15 +222,30 @@ TEST(TableReader, TheExportsHaveTheShapesTheyStandFor) {
     const std::string crlf = testing::read_file(fixture("crlf_quoted.csv"));
     EXPECT_NE(crlf.find("\r\n0.005,-0.001,10.125,6.25\r\n"), std::string::npos);
     EXPECT_EQ(crlf.find("\n0"), crlf.find("\r\n0") + 1);
+    const std::string index = testing::read_file(fixture("sample_index.csv"));
+    EXPECT_EQ(index.rfind("Sample,Time [s],SG1 [\xC2\xB5m/m],", 0), 0u);
+    EXPECT_NE(index.find("\n6,0.005,-0.001,10.125,6.25\n"), std::string::npos);
     const std::string lost = testing::read_file(fixture("lost_samples.txt"));
     EXPECT_NE(lost.find("\n0.0015\tNaN\tNaN\tNaN\n"), std::string::npos);
     EXPECT_NE(lost.find("\n0.0035\t---\t2.0\t1.0\n"), std::string::npos);
 }
 
-// An export with lost samples: they fail, or are left out when asked.
-TEST(TableReader, ExportsWithLostSamples) {
+// Exports whose columns or rows cannot be taken as they come: refused, or
+// their lost samples left out when asked.
+TEST(TableReader, ExportsWithACountOrLostSamples) {
     const std::vector<SampleRow> expected = read_as_channel_files(kFixtureData);
-    TableReading r = read_table_file(fixture("lost_samples.txt"), columns("Time", "X", "D", "Y"));
+    TableReading r = read_table_file(fixture("sample_index.csv"), {});
+    EXPECT_EQ(r.open.status, TableOpenStatus::first_column_not_time);
+    EXPECT_EQ(r.open.time_fault, TimeColumnFault::counts_rows);
+    EXPECT_EQ(r.open.suggested_columns,
+              "Time [s],SG1 [\xC2\xB5m/m],SG2 [\xC2\xB5m/m],SG3 [\xC2\xB5m/m]");
+    r = read_table_file(
+        fixture("sample_index.csv"),
+        columns("Time [s]", "SG1 [\xC2\xB5m/m]", "SG2 [\xC2\xB5m/m]", "SG3 [\xC2\xB5m/m]"));
+    EXPECT_TRUE(same_rows(r.rows, expected)) << show(r.rows);
+    EXPECT_FALSE(r.failure.any());
+
+    r = read_table_file(fixture("lost_samples.txt"), columns("Time", "X", "D", "Y"));
     EXPECT_TRUE(same_rows(r.rows, {expected[0], expected[1]})) << show(r.rows);
     EXPECT_EQ(r.failure.line, 4);
     EXPECT_EQ(r.detail(), std::string("column 2 holds \"NaN\", not a number") + kSkipHint);
@@ -336,6 +352,32 @@ TEST(TableReader, TheNoDataExamples) {
     comma.delimiter = TableDelimiter::comma;
     EXPECT_EQ(read_table("0;1;2;3\n", comma).detail(),
               "no data row: line 1 holds 1 field under ',', too few for column 2");
+}
+
+// The examples of the contract of the default columns.
+TEST(TableReader, TheDefaultColumnExamples) {
+    TableReading r = read_table("Sample,Time,SG1,SG2,SG3\n1,0.000,12.5,5.5,-1.0\n");
+    EXPECT_EQ(r.open.status, TableOpenStatus::first_column_not_time);
+    EXPECT_EQ(describe_open_error(r.open, "t.csv"),
+              "the first column of t.csv cannot be the time: \"Sample\" counts the rows; its "
+              "columns are: 1 \"Sample\" (1), 2 \"Time\" (0.000), 3 \"SG1\" (12.5), 4 \"SG2\" "
+              "(5.5), 5 \"SG3\" (-1.0); name them, for example --columns \"Time,SG1,SG2,SG3\"");
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_FALSE(r.failure.any());
+
+    r = read_table("Date\tTime\tX\tD\tY\n2024-03-15\t0.000\t1\t2\t3\n");
+    EXPECT_EQ(r.open.status, TableOpenStatus::first_column_not_time);
+    EXPECT_EQ(describe_open_error(r.open, "t.csv"),
+              "the first column of t.csv cannot be the time: it holds \"2024-03-15\", not a "
+              "number; its columns are: 1 \"Date\" (2024-03-15), 2 \"Time\" (0.000), 3 \"X\" "
+              "(1), 4 \"D\" (2), 5 \"Y\" (3); name them, for example --columns \"Time,X,D,Y\"");
+
+    for (const std::string text :
+         {"Time,X,D,Y\n0,1,2,3\n", "X,D,Y,T [°C]\n0,1,2,3\n", "# run 3, time 10:42\n0 1 2 3\n"}) {
+        r = read_table(text);
+        EXPECT_EQ(r.open.status, TableOpenStatus::ok) << text;
+        EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << text;
+    }
 }
 
 // ------------------------------------------------------------ errors
@@ -825,6 +867,135 @@ TEST(TableReader, ATimeThatGoesBackIsAFailure) {
         EXPECT_EQ(r.failure.any(), c.line != 0) << c.what;
         if (c.line != 0) {
             EXPECT_EQ(r.stop.reason, TableStopReason::time_goes_back) << c.what;
+        }
+    }
+}
+
+struct DefaultColumnsCase {
+    const char* what;
+    std::string text;
+    TimeColumnFault fault;
+    std::string message;  // of describe_open_error
+};
+
+TEST(TableReader, DefaultColumnsAreRefusedWhereColumnOneCannotBeTheTime) {
+    std::string forty = "2024-03-15";
+    for (int j = 2; j <= 40; ++j) {
+        forty += "," + std::to_string(j);
+    }
+    const DefaultColumnsCase cases[] = {
+        {"a clock time, no names", "10:42:07 0.5 1 2 3\n10:42:08 1.5 1 2 3\n",
+         TimeColumnFault::text,
+         "the first column of t.csv cannot be the time: it holds \"10:42:07\", not a number; its "
+         "columns are: 1 (10:42:07), 2 (0.5), 3 (1), 4 (2), 5 (3); name them, for example "
+         "--columns \"2,3,4,5\""},
+        {"a status word", "State,t,a,b,c\nok,0.0,1,2,3\nok,0.1,1,2,3\n", TimeColumnFault::text,
+         "the first column of t.csv cannot be the time: it holds \"ok\", not a number; its "
+         "columns are: 1 \"State\" (ok), 2 \"t\" (0.0), 3 \"a\" (1), 4 \"b\" (2), 5 \"c\" (3); "
+         "name them, for example --columns \"t,a,b,c\""},
+        {"a date under metadata", "Rate;1000;Hz\nDatum;Zeit/s;A;B;C\n15.03.2024;0;1;2;3\n",
+         TimeColumnFault::text,
+         "the first column of t.csv cannot be the time: it holds \"15.03.2024\", not a number; "
+         "its columns are: 1 \"Datum\" (15.03.2024), 2 \"Zeit/s\" (0), 3 \"A\" (1), 4 \"B\" (2), "
+         "5 \"C\" (3); name them, for example --columns \"Zeit/s,A,B,C\""},
+        {"forty columns are listed up to 32", forty + "\n", TimeColumnFault::text,
+         "the first column of t.csv cannot be the time: it holds \"2024-03-15\", not a number; "
+         "its columns are: 1 (2024-03-15), 2 (2), 3 (3), 4 (4), 5 (5), 6 (6), 7 (7), 8 (8), 9 "
+         "(9), 10 (10), 11 (11), 12 (12), 13 (13), 14 (14), 15 (15), 16 (16), 17 (17), 18 (18), "
+         "19 (19), 20 (20), 21 (21), 22 (22), 23 (23), 24 (24), 25 (25), 26 (26), 27 (27), 28 "
+         "(28), 29 (29), 30 (30), 31 (31), 32 (32), and 8 more; name them, for example --columns "
+         "\"2,3,4,5\""},
+        {"a count, by words and signs", "#;t [s];x;d;y\n1;0;1;2;3\n", TimeColumnFault::counts_rows,
+         "the first column of t.csv cannot be the time: \"#\" counts the rows; its columns are: "
+         "1 \"#\" (1), 2 \"t [s]\" (0), 3 \"x\" (1), 4 \"d\" (2), 5 \"y\" (3); name them, for "
+         "example --columns \"t [s],x,d,y\""},
+        {"a count with a unit, no time named", "Sample No. [-],SG1,SG2,SG3\n1,12.5,5.5,-1.0\n",
+         TimeColumnFault::counts_rows,
+         "the first column of t.csv cannot be the time: \"Sample No. [-]\" counts the rows; its "
+         "columns are: 1 \"Sample No. [-]\" (1), 2 \"SG1\" (12.5), 3 \"SG2\" (5.5), 4 \"SG3\" "
+         "(-1.0); name the time and the three gauges with --columns"},
+        {"a name --columns cannot ask for", "Nr.;\"Time, s\";X;D;Y\n1;0;1;2;3\n",
+         TimeColumnFault::counts_rows,
+         "the first column of t.csv cannot be the time: \"Nr.\" counts the rows; its columns "
+         "are: 1 \"Nr.\" (1), 2 \"Time, s\" (0), 3 \"X\" (1), 4 \"D\" (2), 5 \"Y\" (3); name "
+         "them, for example --columns \"2,3,4,5\""},
+        {"the time named in the last column",
+         "Strain A [um/m],Strain B [um/m],Strain C [um/m],Time [s]\n1,2,3,0\n",
+         TimeColumnFault::time_named,
+         "the first column of t.csv cannot be the time: \"Time [s]\" in column 4 is the time; "
+         "its columns are: 1 \"Strain A [um/m]\" (1), 2 \"Strain B [um/m]\" (2), 3 \"Strain C "
+         "[um/m]\" (3), 4 \"Time [s]\" (0); name the time and the three gauges with --columns"},
+        {"the time in milliseconds, second", "x\tt (ms)\td\ty\tz\n1\t0\t2\t3\t4\n",
+         TimeColumnFault::time_named,
+         "the first column of t.csv cannot be the time: \"t (ms)\" in column 2 is the time; its "
+         "columns are: 1 \"x\" (1), 2 \"t (ms)\" (0), 3 \"d\" (2), 4 \"y\" (3), 5 \"z\" (4); name "
+         "them, for example --columns \"t (ms),d,y,z\""},
+        {"the tab fixture",
+         testing::read_file(std::string(TERVALIN_TABLE_FIXTURES) + "/tab_metadata.txt"),
+         TimeColumnFault::text,
+         "the first column of t.csv cannot be the time: it holds \"2024-03-15\", not a number; "
+         "its columns are: 1 \"Date\" (2024-03-15), 2 \"Time\" (0.000), 3 \"Strain X\" (12.5), 4 "
+         "\"Strain D\" (5.5), 5 \"Strain Y\" (-1.0), 6 \"Status\" (ok); name them, for example "
+         "--columns \"Time,Strain X,Strain D,Strain Y\""},
+    };
+    for (const DefaultColumnsCase& c : cases) {
+        for (const std::size_t buffer : {kTableBufferSize, std::size_t{16}}) {
+            const TableReading r = read_table(c.text, {}, buffer);
+            EXPECT_EQ(r.open.status, TableOpenStatus::first_column_not_time) << c.what;
+            EXPECT_EQ(r.open.time_fault, c.fault) << c.what;
+            EXPECT_EQ(describe_open_error(r.open, "t.csv"), c.message) << c.what;
+            EXPECT_TRUE(r.rows.empty()) << c.what;
+            EXPECT_FALSE(r.failure.any()) << c.what;
+        }
+        // Columns asked for are read as asked.
+        const TableReading asked = read_table(c.text, columns("1", "2", "3", "4"));
+        EXPECT_NE(asked.open.status, TableOpenStatus::first_column_not_time) << c.what;
+    }
+}
+
+struct TimeNameCase {
+    const char* what;
+    std::string names;  // five of them, over "0,1,2,3,4"
+    bool refused;
+};
+
+TEST(TableReader, TheNamesThatTellColumnOneIsNoTime) {
+    const TimeNameCase cases[] = {
+        {"a time first", "Time [s],a,b,c,t", false},
+        {"a time first, in another language", "Zeit/s,a,b,c,t", false},
+        {"t in any case", "T,a,b,c,time", false},
+        {"a name that is no count or time", "SG1,SG2,SG3,SG4,Temp [°C]", false},
+        {"T in degrees is a temperature", "SG1,SG2,SG3,SG4,T [°C]", false},
+        {"Temps in degrees too", "SG1,SG2,SG3,SG4,Temps (K)", false},
+        {"time with a word after it", "SG1,SG2,SG3,SG4,Time since start", false},
+        {"samples, in capitals", "SAMPLES,a,b,c,d", true},
+        {"index", "index,a,b,c,d", true},
+        {"No", "No,a,b,c,d", true},
+        {"Nr. with a unit", "Nr. [1],a,b,c,d", true},
+        {"number", "Number,a,b,c,d", true},
+        {"count", "Count,a,b,c,d", true},
+        {"point", "Point,a,b,c,d", true},
+        {"scan", "Scan,a,b,c,d", true},
+        {"a count word with another word", "Scan rate,a,b,c,d", false},
+        {"a names line wider than the data", "Sample,t,a,b,c,d", false},
+        {"time second", "SG1,Time,SG2,SG3,SG4", true},
+        {"t later", "a,b,c,d,t", true},
+        {"zeit", "a,zeit [s],b,c,d", true},
+        {"temps", "a,b,Temps (min),c,d", true},
+        {"tiempo", "a,Tiempo/h,b,c,d", true},
+        {"tempo", "a,TEMPO,b,c,d", true},
+        {"tid", "a,Tid [ms],b,c,d", true},
+        {"a unit after a comma", "a;Time, s;b;c;d", true},
+        {"czas", "a,Czas [µs],b,c,d", true},
+    };
+    for (const TimeNameCase& c : cases) {
+        const char separator = c.names.find(';') == std::string::npos ? ',' : ';';
+        std::string data = "0,1,2,3,4\n";
+        std::replace(data.begin(), data.end(), ',', separator);
+        const TableReading r = read_table(c.names + "\n" + data);
+        EXPECT_EQ(r.open.status == TableOpenStatus::first_column_not_time, c.refused) << c.what;
+        if (!c.refused) {
+            EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << c.what;
         }
     }
 }

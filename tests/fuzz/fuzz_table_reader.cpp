@@ -17,7 +17,8 @@
 //   byte 0      small buffer size: kTableBufferMinimum + byte % 64
 //   byte 1      delimiter: byte % 5 (detect, comma, semicolon, tab, space);
 //               decimal comma when (byte / 5) is odd, bad rows left out when
-//               (byte / 10) is odd
+//               (byte / 10) is odd, the columns asked for when (byte / 20) is
+//               odd (else they are taken as the defaults)
 //   bytes 2-5   the four columns: below 128 the number byte % 9 (0 is an
 //               error), else one of a few names
 //   the rest    the table's text
@@ -391,6 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.delimiter = static_cast<TableDelimiter>(data[1] % 5);
     options.decimal_comma = (data[1] / 5) % 2 == 1;
     options.skip_bad_rows = (data[1] / 10) % 2 == 1;
+    options.columns_given = (data[1] / 20) % 2 == 1;
     for (std::size_t c = 0; c < 4; ++c) {
         const std::uint8_t b = data[2 + c];
         options.columns[c] = b < 128 ? std::to_string(b % 9) : kNames[b % kNames.size()];
@@ -407,7 +409,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               small.open.data_fields == large.open.data_fields &&
               small.open.delimiter == large.open.delimiter &&
               small.open.field_index == large.open.field_index &&
-              small.open.first_data_line == large.open.first_data_line,
+              small.open.first_data_line == large.open.first_data_line &&
+              small.open.time_fault == large.open.time_fault &&
+              small.open.time_named == large.open.time_named &&
+              small.open.first_values == large.open.first_values &&
+              small.open.suggested_columns == large.open.suggested_columns,
           "a small buffer opens differently");
     check(small.rows.size() <= large.rows.size(), "a small buffer read more rows");
     check(same_rows(small.rows, large.rows, small.rows.size()),
@@ -478,6 +484,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string message = tervalin::describe_open_error(reading->open, "t.csv");
             check(!message.empty(), "an open error without its message");
             check_printable(message, "an open error not printable");
+            check(reading->open.status != TableOpenStatus::first_column_not_time ||
+                      !options.columns_given,
+                  "columns asked for refused as defaults");
         } else {
             check(failure.any() == (reading->stop.reason != TableStopReason::end_of_data),
                   "a failure disagrees with the stop");
