@@ -301,6 +301,9 @@ Refusal take_names(const CLI::App& app, const GivenOptions& given, CommandLine& 
     if (Refusal refusal = take_columns(given.columns, line.table_options)) {
         return refusal;
     }
+    // The defaults 1,2,3,4 are refused where the table shows they cannot be right.
+    line.table_options.columns_given = app.count("--columns") > 0;
+    line.table_options.skip_bad_rows = line.checks.skip_bad_rows;
     return take_delimiter(given.delimiter, line.table_options);
 }
 

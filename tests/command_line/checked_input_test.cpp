@@ -276,3 +276,70 @@ TEST(CheckedInput, AShortFileIsANoteNamingIt) {
 
 }  // namespace
 }  // namespace tervalin
+
+namespace tervalin {
+namespace {
+
+// Tables shaped like real exports: each reads right or fails, status and the
+// first words of its message, OUTPUT left as it was.
+TEST(CheckedInput, TablesThatCannotBeReadAsAskedFail) {
+    const struct {
+        const char* what;
+        std::string table;
+        std::vector<std::string> options;
+        int status;
+        std::string err_start;
+    } cases[] = {
+        {"decimal commas read without --decimal-comma",
+         "Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n0,001;13,0;6,0;-2,0\n",
+         {},
+         1,
+         "tervalin: t.csv: no data row: line 2 holds 4 fields under ';' and \"0,000\" is not a "
+         "number; a decimal comma? see --decimal-comma"},
+        {"a date in column 1 under the default columns",
+         "Date,SG1,SG2,SG3\n2024-03-15,12.5,5.5,-1.0\n",
+         {},
+         2,
+         "tervalin: the first column of t.csv cannot be the time"},
+        {"a sample index in column 1 under the default columns",
+         "Sample,Time,SG1,SG2,SG3\n1,0.000,12.5,5.5,-1.0\n2,0.001,13,6,-2\n",
+         {},
+         2,
+         "tervalin: the first column of t.csv cannot be the time"},
+        {"an empty table", "", {}, 1, "tervalin: t.csv: no data row: the file is empty"},
+        {"a lost sample written as NaN",
+         "t,x,d,y\n0,1,2,3\n0.001,NaN,2,3\n",
+         {},
+         1,
+         "tervalin: line 3 of t.csv: column 2 holds \"NaN\", not a number"},
+        {"a time that goes back",
+         "t,x,d,y\n0,1,2,3\n0.002,1,2,3\n0.001,1,2,3\n",
+         {},
+         1,
+         "tervalin: line 4 of t.csv: the time 0.001 goes back from 0.002"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.write("t.csv", c.table);
+        folder.write("out.txt", kOldOutput);
+        std::vector<std::string> arguments = {"-q", "--table", "t.csv"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("out.txt");
+        const ProgramRun result = run(folder, arguments);
+        EXPECT_EQ(result.exit_status, c.status) << c.what << ": " << result.err;
+        EXPECT_TRUE(result.err.starts_with(c.err_start)) << c.what << ": " << result.err;
+        EXPECT_EQ(folder.read("out.txt"), kOldOutput) << c.what;
+    }
+    // The sample-index export reads right once its columns are named.
+    TempFolder folder;
+    folder.write("t.csv", "Sample,Time,SG1,SG2,SG3\n1,0.000,475,-225,-325\n");
+    const ProgramRun named =
+        run(folder, {"-q", "--table", "t.csv", "--columns", "Time,SG1,SG2,SG3", "out.txt"});
+    ASSERT_EQ(named.exit_status, 0) << named.err;
+    // 475, -225, -325: e1 575, e2 -425, shear 1000 (the worked example).
+    EXPECT_EQ(folder.read("out.txt"),
+              "0.0000000e+000  5.7500000e+002  -4.2500000e+002  1.0000000e+003\n");
+}
+
+}  // namespace
+}  // namespace tervalin

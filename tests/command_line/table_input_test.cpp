@@ -110,26 +110,33 @@ TEST(TableInput, FaultsGiveTheirStatusNoteAndRowsBefore) {
          "\"d\", \"y\" (see 'tervalin --help')\n",
          "-"},
         {"a column past the last", "t,x,d\n0,3,1\n", {}, 2, "", "-"},
+        // A bad row never ends the reading quietly: the run fails, OUTPUT as it was.
         {"a text cell in the middle",
          "t,x,d,y\n0,3,2,1\n1,abc,1,1\n2,3,2,1\n",
          {},
-         0,
-         "tervalin: data from line 3 of t.csv was not used: column 2 holds \"abc\", not a "
-         "number\n",
-         row0},
+         1,
+         "tervalin: line 3 of t.csv: column 2 holds \"abc\", not a number; --skip-bad-rows "
+         "leaves such rows out\n",
+         "-"},
         {"an empty cell",
          "t,x,d,y\n0,3,2,1\n1,3,,1\n",
          {},
-         0,
-         "tervalin: data from line 3 of t.csv was not used: column 3 holds an empty cell, not "
-         "a number\n",
-         row0},
+         1,
+         "tervalin: line 3 of t.csv: column 3 holds an empty cell, not a number; "
+         "--skip-bad-rows leaves such rows out\n",
+         "-"},
         {"too few columns",
          "t,x,d,y\n0,3,2,1\n1,3,1\n",
          {},
+         1,
+         "tervalin: line 3 of t.csv: the line has 3 columns, too few for column 4; "
+         "--skip-bad-rows leaves such rows out\n",
+         "-"},
+        {"a bad row left out when asked",
+         "t,x,d,y\n0,3,2,1\n1,abc,1,1\n",
+         {"--skip-bad-rows"},
          0,
-         "tervalin: data from line 3 of t.csv was not used: the line has 3 columns, too few "
-         "for column 4\n",
+         "tervalin: 1 row was left out as bad, the first at line 3 of t.csv\n",
          row0},
         {"the row limit",
          "t,x,d,y\n0,3,2,1\n\n1,3,2,1\n",
