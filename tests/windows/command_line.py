@@ -257,8 +257,8 @@ def summary_json_file(checks):
             same("exit status", run.status, 0),
             same("standard output", run.out, b""),
             same("standard error", run.err,
-                 crlf("tervalin: data from row 4 of d.txt was not used: another channel file "
-                      "ended before it\n")),
+                 crlf("tervalin: data from row 4 of d.txt was not used: x.txt ended after 3 "
+                      "rows; d.txt holds 1 more\n")),
             check(text.endswith(b"}\r\n"), "the JSON file does not end with a CR LF line"),
             same("out.txt", read(folder, "out.txt"), crlf(WORKED_LINES)),
         ]
@@ -276,8 +276,9 @@ def summary_json_file(checks):
                 "peaks": {"e1": {"value": 300.0, "time": 2.0},
                           "e2": {"value": -50.0, "time": 1.25},
                           "shear": {"value": 300.0, "time": 2.0}},
+                # The file that ended is named, and what the longest still holds.
                 "unused": {"row": 4, "file": "d.txt",
-                           "reason": "another channel file ended before it"},
+                           "reason": "x.txt ended after 3 rows; d.txt holds 1 more"},
             }
             problems += [same(key, summary.get(key), value) for key, value in expected.items()]
         checks.expect("--summary-json FILE of the worked rosette, parsed back", problems)
