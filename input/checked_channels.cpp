@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "number_scanner.hpp"
@@ -14,6 +15,13 @@ namespace {
 
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 constexpr bool is_mark(char c) noexcept { return c == ',' || c == ';'; }
+
+const char* skip_blanks(const char* p, const char* last) noexcept {
+    while (p != last && is_blank(*p)) {
+        ++p;
+    }
+    return p;
+}
 
 // The fields of a line: runs of blanks, or one comma or semicolon with blanks
 // around it, separate them. Counts every field; keeps the first three.
@@ -84,6 +92,25 @@ constexpr std::size_t kExcerptSize = 64;
 CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line(const char* first,
                                                                   const char* last) noexcept {
     ParsedLine parsed;
+    // The common line, a time and a strain, in one pass: number, separator,
+    // number, end. Anything else is cut into fields below.
+    const char* p = skip_blanks(first, last);
+    const ScanResult first_number = scan_number(p, last);
+    if (first_number.ec == std::errc{}) {
+        const char* q = skip_blanks(first_number.ptr, last);
+        if (q != last && is_mark(*q)) {
+            q = skip_blanks(q + 1, last);
+        }
+        if (q != first_number.ptr) {
+            const ScanResult second_number = scan_number(q, last);
+            if (second_number.ec == std::errc{} && skip_blanks(second_number.ptr, last) == last) {
+                parsed.kind = LineKind::data;
+                parsed.time = first_number.value;
+                parsed.strain = second_number.value;
+                return parsed;
+            }
+        }
+    }
     const Fields fields = split_fields(first, last);
     if (fields.count == 0) {
         return parsed;
@@ -464,10 +491,11 @@ bool CheckedChannelSource::fail_no_rows() noexcept {
     return fail_at(c, 0, "no data row: the file holds no line of numbers");
 }
 
-std::int64_t CheckedChannelSource::count_data_lines_left(std::size_t c) noexcept {
+std::int64_t CheckedChannelSource::count_data_lines_left(std::size_t c,
+                                                         std::int64_t enough) noexcept {
     Channel& channel = channels_[c];
     std::int64_t count = 0;
-    for (;;) {
+    while (count < enough) {
         const char* first = nullptr;
         const char* last = nullptr;
         const LineStatus status = next_line(channel, first, last);
@@ -484,6 +512,7 @@ std::int64_t CheckedChannelSource::count_data_lines_left(std::size_t c) noexcept
         const LineKind kind = parse_line(first, last).kind;
         count += kind == LineKind::blank || kind == LineKind::header ? 0 : 1;
     }
+    return count;
 }
 
 UnusedInput CheckedChannelSource::unused_input(const LoopStop& stop) noexcept {
@@ -493,7 +522,7 @@ UnusedInput CheckedChannelSource::unused_input(const LoopStop& stop) noexcept {
     }
     if (stop.row_limit_reached) {
         for (std::size_t c = 0; c < kChannelCount; ++c) {
-            if (count_data_lines_left(c) > 0) {
+            if (count_data_lines_left(c, 1) > 0) {  // one line tells: no need to count
                 unused.input = static_cast<int>(c);
                 std::snprintf(unused.reason.data(), unused.reason.size(),
                               "the limit of %lld rows was reached",
@@ -511,7 +540,8 @@ UnusedInput CheckedChannelSource::unused_input(const LoopStop& stop) noexcept {
     std::array<std::int64_t, kChannelCount> left{};
     std::size_t longest = 0;
     for (std::size_t c = 0; c < kChannelCount; ++c) {
-        left[c] = (read_at_end_[c] ? 1 : 0) + count_data_lines_left(c);
+        left[c] = (read_at_end_[c] ? 1 : 0) +
+                  count_data_lines_left(c, std::numeric_limits<std::int64_t>::max());
         longest = left[c] > left[longest] ? c : longest;
     }
     if (left[longest] == 0) {

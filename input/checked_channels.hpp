@@ -120,7 +120,8 @@ private:
 #endif
         ;
     [[nodiscard]] bool fail_no_rows() noexcept;
-    [[nodiscard]] std::int64_t count_data_lines_left(std::size_t c) noexcept;
+    // The data lines left in channel `c`, counted up to `enough`.
+    [[nodiscard]] std::int64_t count_data_lines_left(std::size_t c, std::int64_t enough) noexcept;
 
     std::array<Channel, kChannelCount> channels_;
     ChannelChecks checks_;
