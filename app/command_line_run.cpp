@@ -340,7 +340,7 @@ std::optional<int> print_summaries(const CommandLineRun& run) {
                                                SummaryStart::at_heading, run.line.settings.layout));
         if (run.line.settings.material) {
             static_cast<void>(print_stress_summary(
-                run.figures.stress_peaks, run.line.settings.material->modulus.unit, stdout));
+                run.figures.stress_peaks(), run.line.settings.material->modulus.unit, stdout));
         }
     }
     return flush_standard_output();

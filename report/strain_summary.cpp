@@ -74,43 +74,29 @@ void take_extreme(TimedExtreme& extreme, double value, double time, bool larger)
 }
 
 void ColumnRange::take(double value, double time) noexcept {
-    if (value != value) {
-        return;  // not a number: no place in an order
-    }
-    if (!max.value || value > *max.value) {
-        max = {value, time};
-    }
-    if (!min.value || value < *min.value) {
-        min = {value, time};
-    }
+    take_extreme(max, value, time, true);
+    take_extreme(min, value, time, false);
 }
 
 void StrainFigures::take(const ReducedRow& row) noexcept {
+    const double time = row.sample.time;
     if (with_ranges) {
-        const double at = row.sample.time;
-        ranges[0].take(row.strains.e1, at);
-        ranges[1].take(row.strains.e2, at);
-        ranges[2].take(row.strains.shear, at);
+        ranges[0].take(row.strains.e1, time);
+        ranges[1].take(row.strains.e2, time);
+        ranges[2].take(row.strains.shear, time);
         if (with_angle) {
-            ranges[3].take(row.angle, at);
+            ranges[3].take(row.angle, time);
         }
-        if (with_stresses) {
-            ranges[4].take(row.stresses.s1, at);
-            ranges[5].take(row.stresses.s2, at);
-            ranges[6].take(row.stresses.tau_max, at);
-            ranges[7].take(row.stresses.von_mises, at);
-        }
+    }
+    if (with_stresses) {  // the stress peaks are these ranges' ends
+        ranges[4].take(row.stresses.s1, time);
+        ranges[5].take(row.stresses.s2, time);
+        ranges[6].take(row.stresses.tau_max, time);
+        ranges[7].take(row.stresses.von_mises, time);
     }
     update_extremes(extremes, row.sample);
-    const double time = row.sample.time;
     if (take_peak(peaks.e1, peak_times.e1, row.strains.e1, time) && with_angle) {
         angle_at_peak_e1 = row.angle;
-    }
-    if (with_stresses) {
-        take_extreme(stress_peaks.s1, row.stresses.s1, time, true);
-        take_extreme(stress_peaks.s2, row.stresses.s2, time, false);
-        take_extreme(stress_peaks.tau_max, row.stresses.tau_max, time, true);
-        take_extreme(stress_peaks.von_mises, row.stresses.von_mises, time, true);
     }
     take_peak(peaks.e2, peak_times.e2, row.strains.e2, time);
     take_peak(peaks.shear, peak_times.shear, row.strains.shear, time);

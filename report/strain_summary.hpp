@@ -87,14 +87,18 @@ struct StrainFigures {
     bool with_angle = false;     // follow the angle at the peak e1
     bool with_stresses = false;  // follow the stress peaks
     std::optional<double> angle_at_peak_e1;
-    StressPeaks stress_peaks;
-    // With `with_ranges`: every output column's largest and smallest value,
-    // the angle's and the stresses' only when the run computes them.
+    // Every output column's largest and smallest value: the strains' and the
+    // angle's with `with_ranges`, the stresses' whenever the run computes them.
     bool with_ranges = false;
     std::array<ColumnRange, kRangedColumnCount> ranges{};
 
     [[nodiscard]] const ColumnRange& range(RangedColumn column) const noexcept {
         return ranges[static_cast<std::size_t>(column)];
+    }
+    // The stress summary's values, from the stresses' ranges.
+    [[nodiscard]] StressPeaks stress_peaks() const noexcept {
+        return {range(RangedColumn::s1).max, range(RangedColumn::s2).min,
+                range(RangedColumn::tau_max).max, range(RangedColumn::von_mises).max};
     }
 
     // Takes in one row: its strains, its results and its time.

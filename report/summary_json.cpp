@@ -49,7 +49,7 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
         document["angle_at_peak_e1"] = optional_number(figures.angle_at_peak_e1);
     }
     if (figures.with_stresses) {
-        const StressPeaks& stresses = figures.stress_peaks;
+        const StressPeaks stresses = figures.stress_peaks();
         document["stresses"] = {{"unit", run.stress_unit},
                                 {"s1", extreme(stresses.s1)},
                                 {"s2", extreme(stresses.s2)},
