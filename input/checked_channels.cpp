@@ -363,8 +363,8 @@ CheckedChannelSource::Read CheckedChannelSource::take_data_line(std::size_t c, d
     const Read read = read_data_line(c, time, strain, line);
     if (read != Read::pair) {
         if (read == Read::bad_row && skipped_.count == 0) {
-            first_bad_channel_ = c;
-            first_bad_line_ = channel.line_number;
+            skipped_.input = static_cast<int>(c);  // where the first row left out is
+            skipped_.line = channel.line_number;
         }
         return read;
     }
@@ -456,10 +456,7 @@ bool CheckedChannelSource::read_row(SampleRow& row) noexcept {
             return false;
         }
         if (bad) {
-            if (skipped_.count++ == 0) {
-                skipped_.input = static_cast<int>(first_bad_channel_);
-                skipped_.line = first_bad_line_;
-            }
+            ++skipped_.count;
             continue;
         }
         if (!check_times(times)) {

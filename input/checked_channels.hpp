@@ -134,8 +134,6 @@ private:
     std::array<bool, kChannelCount> read_at_end_{};
     InputFailure failure_;
     SkippedRows skipped_;
-    std::int64_t first_bad_line_ = 0;
-    std::size_t first_bad_channel_ = 0;
 };
 
 }  // namespace tervalin
