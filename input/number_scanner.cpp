@@ -42,6 +42,7 @@ public:
         exponent_ = std::min<std::int64_t>(exponent_ * 10 + (c - '0'), kExponentCap);
     }
     void set_exponent_negative() noexcept { exponent_negative_ = true; }
+    void shift(int places) noexcept { scale_ += places; }
 
     [[nodiscard]] double finish() noexcept {
         const double zero = negative_ ? -0.0 : 0.0;
@@ -148,19 +149,23 @@ struct NumberExtent {
     bool touched_end;
 };
 
-double convert_complete_number(const char* first, const char* last, DecimalMark mark) noexcept {
-    const bool negative = *first == '-';
-    const char* digits = is_sign(*first) ? first + 1 : first;
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(digits, last, value, std::chars_format::general);
-    if (ec == std::errc{} && ptr == last) {
-        return negative ? -value : value;
+double convert_complete_number(const char* first, const char* last, DecimalMark mark,
+                               int shift) noexcept {
+    if (shift == 0) {
+        const bool negative = *first == '-';
+        const char* digits = is_sign(*first) ? first + 1 : first;
+        double value = 0.0;
+        const auto [ptr, ec] = std::from_chars(digits, last, value, std::chars_format::general);
+        if (ec == std::errc{} && ptr == last) {
+            return negative ? -value : value;
+        }
     }
-    // Out of range (from_chars then gives no value), or a decimal comma, which
-    // from_chars does not read: the accumulator decides.
+    // Out of range (from_chars then gives no value), a decimal comma, which
+    // from_chars does not read, or a shift: the accumulator decides.
     TextCursor cursor{first, last};
     DecimalAccumulator acc;
     static_cast<void>(accumulate_number(cursor, acc, mark));
+    acc.shift(shift);
     return acc.finish();
 }
 
@@ -196,7 +201,7 @@ std::ptrdiff_t take_digits(const char*& p, const char* last, std::uint64_t& mant
 
 // One pass over the text of a typical recorded number ("-123.456",
 // "1.5e-3"): the grammar walk and the digits' value together.
-QuickScan quick_scan(const char* first, const char* last, DecimalMark mark) noexcept {
+QuickScan quick_scan(const char* first, const char* last, DecimalMark mark, int shift) noexcept {
     const char* p = first;
     const bool negative = p != last && *p == '-';
     p += (p != last && is_sign(*p)) ? 1 : 0;
@@ -236,6 +241,7 @@ QuickScan quick_scan(const char* first, const char* last, DecimalMark mark) noex
         }
     }
     const NumberExtent extent{static_cast<std::size_t>(p - first), touched};
+    scale += shift;
     if (!exact || mantissa > kMaxExactMantissa || scale < -kMaxExactPower ||
         scale > kMaxExactPower) {
         return {extent, mantissa == 0 && exact, negative ? -0.0 : 0.0};
@@ -247,27 +253,27 @@ QuickScan quick_scan(const char* first, const char* last, DecimalMark mark) noex
 }
 
 // The value of a number the quick scan found at `first`.
-double value_of(const QuickScan& scan, const char* first, DecimalMark mark) noexcept {
+double value_of(const QuickScan& scan, const char* first, DecimalMark mark, int shift) noexcept {
     return scan.exact ? scan.value
-                      : convert_complete_number(first, first + scan.extent.length, mark);
+                      : convert_complete_number(first, first + scan.extent.length, mark, shift);
 }
 
 }  // namespace
 
-ScanResult scan_number(const char* first, const char* last, DecimalMark mark) noexcept {
-    const QuickScan scan = quick_scan(first, last, mark);
+ScanResult scan_number(const char* first, const char* last, DecimalMark mark, int shift) noexcept {
+    const QuickScan scan = quick_scan(first, last, mark, shift);
     if (scan.extent.length == 0) {
         return {first, std::errc::invalid_argument, 0.0};
     }
-    return {first + scan.extent.length, std::errc{}, value_of(scan, first, mark)};
+    return {first + scan.extent.length, std::errc{}, value_of(scan, first, mark, shift)};
 }
 
 PrefixScan scan_number_prefix(const char* first, const char* last, DecimalMark mark) noexcept {
-    const QuickScan scan = quick_scan(first, last, mark);
+    const QuickScan scan = quick_scan(first, last, mark, 0);
     if (scan.extent.length == 0) {
         return {{first, std::errc::invalid_argument, 0.0}, scan.extent.touched_end};
     }
-    return {{first + scan.extent.length, std::errc{}, value_of(scan, first, mark)},
+    return {{first + scan.extent.length, std::errc{}, value_of(scan, first, mark, 0)},
             scan.extent.touched_end};
 }
 

@@ -13,6 +13,9 @@
 //   scan_number("1e")                                 -> 1, ptr at "e"
 //   scan_number(".")                                  -> invalid_argument
 //   scan_number("1e999")                              -> +infinity
+//   scan_number("1.001", DecimalMark::point, 3)       -> 1001 exactly (1.001 * 1000
+//                                                        is 1000.9999999999999)
+//   scan_number("2,5", DecimalMark::point_or_comma, -3) -> 0.0025
 //
 // Nothing here allocates; every function is noexcept.
 #pragma once
@@ -33,9 +36,11 @@ struct ScanResult {
     double value;
 };
 
-// Converts the longest prefix of [first, last) that is a number.
+// Converts the longest prefix of [first, last) that is a number; with
+// `shift`, the number times 10^shift, rounded once from its decimal text (a
+// strain in mm/m read as microstrain: shift 3).
 [[nodiscard]] ScanResult scan_number(const char* first, const char* last,
-                                     DecimalMark mark = DecimalMark::point) noexcept;
+                                     DecimalMark mark = DecimalMark::point, int shift = 0) noexcept;
 
 // The same for text that arrives in blocks: `touched_end` tells that finding
 // the number's end needed a look at `last`, so that more text after it could

@@ -32,6 +32,12 @@ TEST(ScanNumber, HeaderExamples) {
     EXPECT_EQ(scan(c).ptr, c.data() + 1);
     EXPECT_EQ(scan(".").ec, std::errc::invalid_argument);
     EXPECT_EQ(scan("1e999").value, std::numeric_limits<double>::infinity());
+    const std::string_view d = "1.001";
+    EXPECT_EQ(scan_number(d.data(), d.data() + d.size(), DecimalMark::point, 3).value, 1001);
+    EXPECT_NE(1.001 * 1000, 1001);  // why the shift is taken before rounding
+    const std::string_view e = "2,5";
+    EXPECT_EQ(scan_number(e.data(), e.data() + e.size(), DecimalMark::point_or_comma, -3).value,
+              0.0025);
 }
 
 struct ScanCase {
@@ -168,6 +174,35 @@ TEST(ScanNumber, DecimalCommaMatchesStrtod) {
         const ScanResult r = scan(number, DecimalMark::point_or_comma);
         ASSERT_EQ(r.ptr, number.data() + number.size()) << number;
         ASSERT_EQ(r.value, std::strtod(with_point.c_str(), nullptr)) << number;
+    }
+}
+
+// A shift of the decimal point rounds once, as strtod rounds the text with its
+// exponent moved: on the quick path, the long one, and past the range.
+TEST(ScanNumber, ShiftMatchesStrtodOfTheMovedExponent) {
+    std::mt19937_64 random(1213);
+    std::uniform_int_distribution<int> digit_count(1, 30);
+    std::uniform_int_distribution<int> digit('0', '9');
+    const int shifts[] = {-6, -3, 3, 4, 6, 300, -330};
+    for (int n = 0; n < 100'000; ++n) {
+        std::string number = n % 2 ? "-" : "";
+        const int count = digit_count(random);
+        const int point = static_cast<int>(random() % static_cast<unsigned>(count + 1));
+        for (int i = 0; i < count; ++i) {
+            if (i == point)
+                number += '.';
+            number += static_cast<char>(digit(random));
+        }
+        const int exponent = n % 3 == 0 ? static_cast<int>(random() % 40) - 20 : 0;
+        if (exponent != 0)
+            number += "e" + std::to_string(exponent);
+        const int shift = shifts[random() % std::size(shifts)];
+        const std::string moved = (exponent != 0 ? number.substr(0, number.find('e')) : number) +
+                                  "e" + std::to_string(exponent + shift);
+        const ScanResult r =
+            scan_number(number.data(), number.data() + number.size(), DecimalMark::point, shift);
+        ASSERT_EQ(r.ptr, number.data() + number.size()) << number;
+        ASSERT_EQ(r.value, std::strtod(moved.c_str(), nullptr)) << number << " shift " << shift;
     }
 }
 
