@@ -35,7 +35,7 @@ fail_step() {
 
 install_missing_packages() {
   local missing=() package
-  for package in cmake make python3 googletest g++-mingw-w64-x86-64 wine64 tmux; do
+  for package in cmake make python3 googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 tmux; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
   done
   if ((${#missing[@]})); then
