@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "column_units.hpp"
 #include "run_output.hpp"
 #include "utf8_text.hpp"
 
@@ -53,6 +54,8 @@ struct GivenOptions {
     std::string table;
     std::string columns = "1,2,3,4";
     std::string delimiter = "detect";
+    std::string strain_unit;
+    std::string time_unit;
     double time_tolerance = 0.0;
 };
 
@@ -137,10 +140,26 @@ void add_table_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
             ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}));
     CLI::Option* const decimal_comma =
         app.add_flag("--decimal-comma", line.table_options.decimal_comma,
-                     "The table writes 1,5 for 1.5 (comma is then no separator)");
-    for (CLI::Option* table_only : {columns, delimiter, decimal_comma}) {
+                     "The table writes 1,5 for 1.5 (comma is then no separator); by\n"
+                     "default a table separated by semicolons, tabs or blanks whose first\n"
+                     "data line has numbers with a comma and none with a point is read so");
+    CLI::Option* const decimal_point =
+        app.add_flag("--decimal-point", line.table_options.decimal_point,
+                     "The table's numbers have a decimal point only: 1,5 is no number");
+    decimal_comma->excludes(decimal_point);
+    for (CLI::Option* table_only : {columns, delimiter, decimal_comma, decimal_point}) {
         table_only->needs(table);
     }
+}
+
+void add_unit_options(CLI::App& app, GivenOptions& given) {
+    app.add_option("--strain-unit", given.strain_unit,
+                   "The gauges' unit where the file names none: um/m (default), ue, ppm,\n"
+                   "mm/m, %, m/m, in/in; where the file names one, it must agree")
+        ->type_name("UNIT");
+    app.add_option("--time-unit", given.time_unit,
+                   "The time's unit where the file names none: s (default), ms, us, min, h")
+        ->type_name("UNIT");
 }
 
 void add_check_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
@@ -167,6 +186,7 @@ void describe_command_line(CLI::App& app, CommandLine& line, GivenOptions& given
     add_material_options(app, given);
     add_file_options(app, given);
     add_table_options(app, line, given);
+    add_unit_options(app, given);
     add_check_options(app, line, given);
     app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", given.names,
                    "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
@@ -253,6 +273,24 @@ Refusal take_delimiter(const std::string& delimiter, TableOptions& options) {
     if (options.decimal_comma && options.delimiter == TableDelimiter::comma) {
         return std::string("--decimal-comma: a comma cannot then separate the columns");
     }
+    return std::nullopt;
+}
+
+// --strain-unit and --time-unit: units of their quantity, for tables and
+// channel files alike.
+Refusal take_units(const GivenOptions& given, CommandLine& line) {
+    if (!given.strain_unit.empty() && !is_unit_of(Quantity::strain, given.strain_unit)) {
+        return "--strain-unit: \"" + given.strain_unit +
+               "\" is not a unit of strain; use um/m, ue, ppm, mm/m, %, m/m or in/in";
+    }
+    if (!given.time_unit.empty() && !is_unit_of(Quantity::time, given.time_unit)) {
+        return "--time-unit: \"" + given.time_unit +
+               "\" is not a unit of time; use s, ms, us, min or h";
+    }
+    line.table_options.strain_unit = given.strain_unit;
+    line.table_options.time_unit = given.time_unit;
+    line.checks.strain_unit = given.strain_unit;
+    line.checks.time_unit = given.time_unit;
     return std::nullopt;
 }
 
@@ -396,7 +434,13 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
+        // Written whole at the end, so that a failure to write it is found
+        // with its reason when standard output is closed.
+        const std::string help = app.help();
+        static std::vector<char> buffer;  // stdout's until it is closed
+        buffer.resize(help.size() + 1);
+        static_cast<void>(std::setvbuf(stdout, buffer.data(), _IOFBF, buffer.size()));
+        std::fputs(help.c_str(), stdout);
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& error) {
         return refuse(error.what());
@@ -412,6 +456,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return {std::nullopt, 0};
     }
     if (Refusal refusal = take_names(app, given, line)) {
+        return refuse(*refusal);
+    }
+    if (Refusal refusal = take_units(given, line)) {
         return refuse(*refusal);
     }
     if (Refusal refusal = take_outputs(app, given, line)) {

@@ -294,6 +294,9 @@ std::string json_text(const CommandLineRun& run) {
         description.files.fill(*run.line.table);
     }
     description.rosette = rosette_layout_name(run.line.settings.layout);
+    if (run.line.table && !run.table.start_stamp().empty()) {
+        description.start = std::string(run.table.start_stamp());
+    }
     if (run.line.settings.material) {
         description.stress_unit = stress_unit_name(run.line.settings.material->modulus.unit);
     }

@@ -7,7 +7,9 @@
 #include <limits>
 #include <system_error>
 
+#include "column_units.hpp"
 #include "number_scanner.hpp"
+#include "strain_units.hpp"
 #include "utf8_text.hpp"
 
 namespace tervalin {
@@ -76,8 +78,8 @@ Fields split_fields(const char* p, const char* last) noexcept {
 }
 
 // The whole field as a number of the grammar.
-bool field_number(const char* first, const char* last, double& value) noexcept {
-    const ScanResult scanned = scan_number(first, last);
+bool field_number(const char* first, const char* last, double& value, int shift = 0) noexcept {
+    const ScanResult scanned = scan_number(first, last, DecimalMark::point, shift);
     if (scanned.ec != std::errc{} || scanned.ptr != last) {
         return false;
     }
@@ -87,22 +89,101 @@ bool field_number(const char* first, const char* last, double& value) noexcept {
 
 constexpr std::size_t kExcerptSize = 64;
 
+// The units a channel file's header line gives its time and its strain:
+// "Time [s]\tStrain [mm/m]", "t/s;eps/mm/m", "s,um/m" name both; so do two
+// units in brackets anywhere on the line, "Time (s) Strain (mm/m)"; one unit
+// in brackets names the one of its quantity. "" for a unit not named.
+struct HeaderUnits {
+    std::string_view time;
+    std::string_view strain;
+};
+
+std::string_view trim_view(std::string_view text) noexcept {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view unit_of_field(std::string_view field) noexcept {
+    field = trim_view(field);
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+        field = field.substr(1, field.size() - 2);
+    }
+    return is_unit_cell(field) ? field : column_unit(field, {});
+}
+
+HeaderUnits header_units(std::string_view line) noexcept {
+    for (const char separator : {'\t', ';', ','}) {
+        const std::size_t at = line.find(separator);
+        if (at != std::string_view::npos &&
+            line.find(separator, at + 1) == std::string_view::npos) {
+            return {unit_of_field(line.substr(0, at)), unit_of_field(line.substr(at + 1))};
+        }
+    }
+    HeaderUnits units;
+    std::size_t found = 0;
+    for (std::size_t at = 0; at < line.size() && found < 3; ++at) {
+        const char open = line[at];
+        const char close = open == '[' ? ']' : open == '(' ? ')' : '\0';
+        const std::size_t end = close == '\0' ? std::string_view::npos : line.find(close, at);
+        if (end == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view unit = line.substr(at, end + 1 - at);
+        const UnitKind kind = classify_unit(unit).kind;
+        if (kind != UnitKind::unknown) {
+            (found == 0 ? units.time : units.strain) = unit;
+            ++found;
+        }
+        at = end;
+    }
+    if (found == 1 && classify_unit(units.time).kind != UnitKind::time) {
+        return {{}, units.time};  // one unit, not of time: the strain's
+    }
+    return found <= 2 ? units : HeaderUnits{};
+}
+
 }  // namespace
 
 CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line(const char* first,
+                                                                  const char* last,
+                                                                  const LineScale& scale) noexcept {
+    ParsedLine parsed = parse_line_as_written(first, last, scale);
+    if (parsed.kind == LineKind::data) [[likely]] {
+        if (scale.time_multiplier != 1) [[unlikely]] {
+            parsed.time = apply_unit_factor(parsed.time, {0, scale.time_multiplier});
+        }
+        if (scale.strain_multiplier != 1) [[unlikely]] {
+            parsed.strain = apply_unit_factor(parsed.strain, {0, scale.strain_multiplier});
+        }
+    }
+    return parsed;
+}
+
+CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line(const char* first,
                                                                   const char* last) noexcept {
+    return parse_line_as_written(first, last, LineScale{});
+}
+
+CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line_as_written(
+    const char* first, const char* last, const LineScale& scale) noexcept {
     ParsedLine parsed;
     // The common line, a time and a strain, in one pass: number, separator,
     // number, end. Anything else is cut into fields below.
     const char* p = skip_blanks(first, last);
-    const ScanResult first_number = scan_number(p, last);
+    const ScanResult first_number = scan_number(p, last, DecimalMark::point, scale.time_shift);
     if (first_number.ec == std::errc{}) {
         const char* q = skip_blanks(first_number.ptr, last);
         if (q != last && is_mark(*q)) {
             q = skip_blanks(q + 1, last);
         }
         if (q != first_number.ptr) {
-            const ScanResult second_number = scan_number(q, last);
+            const ScanResult second_number =
+                scan_number(q, last, DecimalMark::point, scale.strain_shift);
             if (second_number.ec == std::errc{} && skip_blanks(second_number.ptr, last) == last) {
                 parsed.kind = LineKind::data;
                 parsed.time = first_number.value;
@@ -116,7 +197,7 @@ CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line(const char* fi
         return parsed;
     }
     double time = 0.0;
-    if (!field_number(fields.first[0], fields.last[0], time)) {
+    if (!field_number(fields.first[0], fields.last[0], time, scale.time_shift)) {
         parsed.kind = fields.count == 2 ? LineKind::bad_cell : LineKind::header;
         parsed.fields = fields.count;
         parsed.column = 1;
@@ -137,7 +218,7 @@ CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line(const char* fi
         return parsed;
     }
     double strain = 0.0;
-    if (!field_number(fields.first[1], fields.last[1], strain)) {
+    if (!field_number(fields.first[1], fields.last[1], strain, scale.strain_shift)) {
         parsed.kind = LineKind::bad_cell;
         parsed.column = 2;
         parsed.cell_first = fields.first[1];
@@ -157,10 +238,13 @@ CheckedChannelSource::CheckedChannelSource(std::array<std::FILE*, kChannelCount>
     : checks_(checks) {
     for (std::size_t c = 0; c < kChannelCount; ++c) {
         Channel& channel = channels_[c];
-        channel.file = files[c];
+        if (files[c] != nullptr) {
+            channel.input.attach(files[c]);
+        }
         channel.buffer = buffers[c].data();
         channel.capacity = buffers[c].size();
-        channel.at_eof = files[c] == nullptr;
+        channel.at_eof = files[c] == nullptr || channel.input.failed();
+        channel.read_failed = files[c] != nullptr && channel.input.failed();
         channel.name = escape_text(names[c]);
     }
     if (checks.time_tolerance) {
@@ -182,10 +266,10 @@ bool CheckedChannelSource::fill(Channel& channel) noexcept {
         return false;
     }
     const std::size_t wanted = channel.capacity - channel.end;
-    const std::size_t got = std::fread(channel.buffer + channel.end, 1, wanted, channel.file);
+    const std::size_t got = channel.input.read(channel.buffer + channel.end, wanted);
     channel.end += got;
     if (got < wanted) {
-        channel.read_failed = std::ferror(channel.file) != 0;
+        channel.read_failed = channel.input.failed();
         channel.at_eof = true;
     }
     return true;
@@ -256,6 +340,51 @@ bool CheckedChannelSource::fail_at(std::size_t c, std::int64_t line, const char*
     return false;
 }
 
+void CheckedChannelSource::keep_header(Channel& channel, const char* first,
+                                       const char* last) noexcept {
+    const std::string_view line(first, static_cast<std::size_t>(last - first));
+    if (channel.first_header[0] == '\0') {
+        escape_excerpt(line, channel.first_header.data(), channel.first_header.size());
+    }
+    channel.last_header_size = std::min(line.size(), channel.last_header.size());
+    std::memcpy(channel.last_header.data(), first, channel.last_header_size);
+    channel.last_header_line = channel.line_number;
+}
+
+bool CheckedChannelSource::set_scale(std::size_t c) noexcept {
+    Channel& channel = channels_[c];
+    const HeaderUnits units =
+        header_units(std::string_view(channel.last_header.data(), channel.last_header_size));
+    ColumnScale time;
+    ColumnScale strain;
+    std::string problem;
+    try {
+        if (!scale_column(Quantity::time, units.time, checks_.time_unit, time, problem)) {
+            return fail_at(c, channel.last_header_line, "column 1, the time, %s", problem.c_str());
+        }
+        if (!scale_column(Quantity::strain, units.strain, checks_.strain_unit, strain, problem)) {
+            return fail_at(c, channel.last_header_line, "column 2, the strain, %s",
+                           problem.c_str());
+        }
+    } catch (...) {  // no memory for the words of the problem
+        return fail_at(c, channel.last_header_line, "the units of the header cannot be checked");
+    }
+    channel.scale = {time.shift, time.multiplier, strain.shift, strain.multiplier};
+    return true;
+}
+
+bool CheckedChannelSource::fail_read(std::size_t c, std::int64_t line) noexcept {
+    const ByteInput& input = channels_[c].input;
+    if (*input.failure_detail() != '\0') {
+        return fail_at(c, line, "%s", input.failure_detail());
+    }
+    if (input.system_error() != 0) {
+        return fail_at(c, line, "the file could not be read to its end: %s",
+                       std::strerror(input.system_error()));
+    }
+    return fail_at(c, line, "the file could not be read to its end");
+}
+
 CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, double& time,
                                                                 double& strain,
                                                                 std::int64_t& line) noexcept {
@@ -268,8 +397,7 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
             return Read::end;
         }
         if (status == LineStatus::read_error) {
-            static_cast<void>(
-                fail_at(c, channel.line_number + 1, "the file could not be read to its end"));
+            static_cast<void>(fail_read(c, channel.line_number + 1));
             return Read::failed;
         }
         if (status == LineStatus::too_long) {
@@ -278,9 +406,10 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                                 (start.kind == LineKind::bad_cell && start.column == 1);
             if (!channel.data_began && header) {
                 ++channel.line_number;
+                channel.last_header_size = 0;  // a line this long names no unit
+                channel.last_header_line = channel.line_number;
                 if (!skip_rest_of_line(channel)) {
-                    static_cast<void>(
-                        fail_at(c, channel.line_number, "the file could not be read to its end"));
+                    static_cast<void>(fail_read(c, channel.line_number));
                     return Read::failed;
                 }
                 continue;
@@ -294,18 +423,14 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
         if (line == 1 && last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) {
             first += 3;  // a byte order mark
         }
-        const ParsedLine parsed = parse_line(first, last);
+        ParsedLine parsed = parse_line(first, last, channel.scale);
         char text[kExcerptSize];
         switch (parsed.kind) {
             case LineKind::blank:
                 continue;
             case LineKind::header:
                 if (!channel.data_began) {
-                    if (channel.first_header[0] == '\0') {
-                        escape_excerpt(
-                            std::string_view(first, static_cast<std::size_t>(last - first)),
-                            channel.first_header.data(), channel.first_header.size());
-                    }
+                    keep_header(channel, first, last);
                     continue;
                 }
                 escape_excerpt(std::string_view(first, static_cast<std::size_t>(last - first)),
@@ -325,11 +450,7 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                 return Read::failed;
             case LineKind::bad_cell:
                 if (!channel.data_began && parsed.column == 1) {
-                    if (channel.first_header[0] == '\0') {  // a header of two fields
-                        escape_excerpt(
-                            std::string_view(first, static_cast<std::size_t>(last - first)),
-                            channel.first_header.data(), channel.first_header.size());
-                    }
+                    keep_header(channel, first, last);  // a header of two fields
                     continue;
                 }
                 if (checks_.skip_bad_rows) {
@@ -348,6 +469,12 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                     text[0] == '\0' ? "an empty cell" : "\"", text, text[0] == '\0' ? "" : "\""));
                 return Read::failed;
             case LineKind::data:
+                if (!channel.data_began) {
+                    if (!set_scale(c)) {
+                        return Read::failed;
+                    }
+                    parsed = parse_line(first, last, channel.scale);
+                }
                 channel.data_began = true;
                 time = parsed.time;
                 strain = parsed.strain;

@@ -39,6 +39,7 @@
 #include <span>
 #include <string>
 
+#include "byte_input.hpp"
 #include "row_source.hpp"
 #include "sample_row.hpp"
 
@@ -48,6 +49,10 @@ struct ChannelChecks {
     bool pair_by_position = false;         // no check that the times agree
     std::optional<double> time_tolerance;  // seconds; default half X's first interval
     bool skip_bad_rows = false;            // leave out rows with a bad cell
+    // The strain's and the time's unit where a file names none ("" for
+    // microstrain and seconds); where one does, the same.
+    std::string strain_unit;
+    std::string time_unit;
 };
 
 class CheckedChannelSource final : public RowSource {
@@ -79,13 +84,25 @@ public:
         const char* cell_first = nullptr;  // with bad_cell: the cell's text
         const char* cell_last = nullptr;
     };
+    // How a file's numbers become seconds and microstrain: the decimal point
+    // moved, then a multiplier (60 for minutes).
+    struct LineScale {
+        int time_shift = 0;
+        int time_multiplier = 1;
+        int strain_shift = 0;
+        int strain_multiplier = 1;
+    };
     // Parses one line, its line end already dropped.
+    [[nodiscard]] static ParsedLine parse_line(const char* first, const char* last,
+                                               const LineScale& scale) noexcept;
     [[nodiscard]] static ParsedLine parse_line(const char* first, const char* last) noexcept;
 
 private:
     enum class Read { pair, end, failed, bad_row };
+    [[nodiscard]] static ParsedLine parse_line_as_written(const char* first, const char* last,
+                                                          const LineScale& scale) noexcept;
     struct Channel {
-        std::FILE* file = nullptr;
+        ByteInput input;
         char* buffer = nullptr;
         std::size_t capacity = 0;
         std::size_t pos = 0;
@@ -98,6 +115,12 @@ private:
         double last_time = 0.0;
         std::int64_t last_time_line = 0;
         std::array<char, 64> first_header{};  // the first header line's start, escaped
+        // The last header line before the data, as far as it fits, and its
+        // number: the units may be named there.
+        std::array<char, 256> last_header{};
+        std::size_t last_header_size = 0;
+        std::int64_t last_header_line = 0;
+        LineScale scale;
         std::string name;
     };
     enum class LineStatus { line, end, too_long, read_error };
@@ -120,6 +143,13 @@ private:
 #endif
         ;
     [[nodiscard]] bool fail_no_rows() noexcept;
+    // Keeps the header line [first, last) of channel `c`.
+    void keep_header(Channel& channel, const char* first, const char* last) noexcept;
+    // Sets channel `c`'s scale from its header and the options, once the
+    // first data line comes; false, with the failure set, when a unit is wrong.
+    [[nodiscard]] bool set_scale(std::size_t c) noexcept;
+    // The failure of a file that could not be read to its end, at `line`.
+    [[nodiscard]] bool fail_read(std::size_t c, std::int64_t line) noexcept;
     // The data lines left in channel `c`, counted up to `enough`.
     [[nodiscard]] std::int64_t count_data_lines_left(std::size_t c, std::int64_t enough) noexcept;
 

@@ -10,8 +10,11 @@
 #include <optional>
 #include <system_error>
 
+#include "column_units.hpp"
 #include "number_scanner.hpp"
+#include "strain_units.hpp"
 #include "utf8_text.hpp"
+#include "windows_1252.hpp"
 
 namespace tervalin {
 namespace {
@@ -85,13 +88,13 @@ public:
 
     // Reads the next field as a number in one pass when it is a plain one;
     // false, the cursor unmoved, for anything else (next() tells what).
-    bool number(double& value) noexcept {
+    bool number(double& value, int shift = 0) noexcept {
         if (!more_) {
             return false;
         }
         char* const start = p_;
         skip_trim();
-        const ScanResult scanned = scan_number(p_, last_, mark_);
+        const ScanResult scanned = scan_number(p_, last_, mark_, shift);
         if (scanned.ec != std::errc{}) {
             p_ = start;
             return false;
@@ -222,7 +225,7 @@ private:
 enum class Cell { number, empty, text };
 
 // Converts a whole field by the channel file grammar, blanks around it aside.
-Cell convert_cell(Field field, DecimalMark mark, double& value) noexcept {
+Cell convert_cell(Field field, DecimalMark mark, double& value, int shift = 0) noexcept {
     // Blanks inside quotes are no part of a number either.
     while (field.quoted && field.first != field.last && is_blank(*field.first)) {
         ++field.first;
@@ -236,7 +239,7 @@ Cell convert_cell(Field field, DecimalMark mark, double& value) noexcept {
     if (field.escaped || field.whole) {
         return Cell::text;  // quotes are part of no number
     }
-    const ScanResult scanned = scan_number(field.first, field.last, mark);
+    const ScanResult scanned = scan_number(field.first, field.last, mark, shift);
     if (scanned.ec != std::errc{} || scanned.ptr != field.last) {
         return Cell::text;
     }
@@ -260,16 +263,23 @@ std::string field_text(const Field& field) {
 // as FieldCursor reads it within its line: a plain number in one pass, else
 // the field; `field` is the field then.
 Cell convert_text(char* first, char* last, char separator, DecimalMark mark, double& value,
-                  Field& field) noexcept {
+                  Field& field, int shift = 0) noexcept {
     FieldCursor cursor(first, last, separator, mark);
-    if (cursor.number(value)) {
+    if (cursor.number(value, shift)) {
         return Cell::number;
     }
     if (!cursor.next(field)) {
         field = Field{first, first, false, false, false};
         return Cell::empty;
     }
-    return convert_cell(field, mark, value);
+    return convert_cell(field, mark, value, shift);
+}
+
+// True when the field is a time stamp, "2024-03-15 10:42:07.125" or "10:42:07".
+bool is_time_stamp(const Field& field) noexcept {
+    return !field.escaped && !field.whole &&
+           looks_like_time_stamp(
+               std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
 }
 
 // Cuts the fields off a line that comes in pieces where FieldCursor cuts
@@ -547,6 +557,23 @@ bool names_a_count(std::string_view name) noexcept {
     return any;
 }
 
+// A line of units under the names: "s;µm/m;µm/m;µm/m;N", empty cells and
+// "-" allowed, one unit at least.
+bool is_units_line(const std::vector<std::string>& cells) noexcept {
+    bool any = false;
+    for (const std::string& cell : cells) {
+        const std::string_view text = trim_blanks(cell);
+        if (text.empty() || text == "-") {
+            continue;
+        }
+        if (!is_unit_cell(text)) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
 // True when `text` is a whole number of the grammar.
 bool is_number_text(std::string_view text) noexcept {
     text = trim_blanks(text);
@@ -644,7 +671,10 @@ public:
         misplaced,  // numbers only, among which the columns cannot all be placed
     };
 
-    HeaderSearch(const TableOptions& options, DecimalMark mark) : options_(options), mark_(mark) {
+    HeaderSearch(const TableOptions& options, DecimalMark mark)
+        : options_(options),
+          mark_(mark),
+          detect_mark_(!options.decimal_comma && !options.decimal_point) {
         std::vector<char> separators;
         if (options.delimiter != TableDelimiter::detect) {
             separators.push_back(separator_of(options.delimiter));
@@ -692,6 +722,8 @@ public:
             candidate.any_number = false;
             candidate.comma_numbers = true;
             candidate.time_text = false;
+            candidate.point_seen = false;
+            candidate.time_stamp = false;
             candidate.fault_field = kUnknown;
             candidate.cells.clear();
             candidate.size = 0;
@@ -710,11 +742,7 @@ public:
                 candidate.others_numbers =
                     candidate.others_numbers || candidate.index[c] != candidate.index[0];
             }
-            if (candidate.names) {
-                candidate.line_names.reset();
-            } else {
-                candidate.line_names.emplace();
-            }
+            candidate.line_names.emplace();
         }
     }
 
@@ -752,9 +780,27 @@ public:
     // tells which column and why.
     Verdict end_line(TableOpenResult& result, std::size_t line) {
         if (blank_) {
+            // A units line is right under its names; a names line below
+            // takes the place of any above a blank line.
+            for (Candidate& candidate : candidates_) {
+                candidate.names_last = false;
+            }
             return Verdict::blank;
         }
         saw_text_ = true;
+        if (is_header_end_marker()) {
+            // "***End_of_Header***": everything above it was header.
+            for (Candidate& candidate : candidates_) {
+                candidate.names.reset();
+                candidate.units.reset();
+                candidate.names_last = false;
+                candidate.look.reset();
+                candidate.bad_rows = 0;
+            }
+            last_header_ = lead_;
+            last_header_size_ = lead_size_;
+            return Verdict::header;
+        }
         for (Candidate& candidate : candidates_) {
             // Blanks past the bytes looked at in quotes still open are text.
             candidate.cut = candidate.cut || (candidate.overflow && candidate.scanner.in_quotes());
@@ -764,7 +810,7 @@ public:
         }
         for (chosen_ = 0; chosen_ < candidates_.size(); ++chosen_) {
             const Candidate& candidate = candidates_[chosen_];
-            if (!place(candidate) && candidate.chosen_numbers) {
+            if (!place(candidate) && (candidate.chosen_numbers || found_comma_data(candidate))) {
                 return Verdict::data;
             }
         }
@@ -804,11 +850,23 @@ public:
                                               ? candidate.look->stop
                                               : look_of(candidate, line, missing, comma_data).stop;
                 }
-            } else if (!candidate.names && candidate.field >= needed_) {
-                // The names line; what looked like rows before it was header.
-                candidate.names = std::move(candidate.line_names);
-                candidate.look.reset();
-                candidate.bad_rows = 0;
+                candidate.names_last = false;
+            } else if (candidate.field >= needed_) {
+                if (candidate.names_last && is_units_line(candidate.line_names->names)) {
+                    // "s;µm/m;µm/m;µm/m" under the names.
+                    candidate.units = std::move(candidate.line_names->names);
+                    candidate.names_last = false;
+                } else {
+                    // The names line, as far as the data goes up; what looked
+                    // like rows before it was header.
+                    candidate.names = std::move(candidate.line_names);
+                    candidate.units.reset();
+                    candidate.names_last = true;
+                    candidate.look.reset();
+                    candidate.bad_rows = 0;
+                }
+            } else {
+                candidate.names_last = false;
             }
         }
         last_header_ = lead_;
@@ -827,6 +885,19 @@ public:
     }
     [[nodiscard]] const std::optional<NamesLine>& names() const noexcept {
         return candidates_[chosen_].names;
+    }
+    // After a data line: the units line's cells, if any; the chosen cells'
+    // text; whether the time is a time stamp; whether the numbers were found
+    // to have a decimal comma.
+    [[nodiscard]] const std::optional<std::vector<std::string>>& units() const noexcept {
+        return candidates_[chosen_].units;
+    }
+    [[nodiscard]] const std::array<std::string, kTableColumnCount>& chosen_text() const noexcept {
+        return candidates_[chosen_].chosen_text;
+    }
+    [[nodiscard]] bool time_stamps() const noexcept { return candidates_[chosen_].time_stamp; }
+    [[nodiscard]] bool decimal_comma_found() const noexcept {
+        return found_comma_data(candidates_[chosen_]) && !candidates_[chosen_].chosen_numbers;
     }
     // The lines before the data line that look like rows and are none: how
     // many, and the first one's stop.
@@ -943,7 +1014,17 @@ private:
         std::size_t size = 0;
         bool overflow = false;
         bool cut = false;
-        std::optional<NamesLine> line_names;  // the line's fields, while no names line is found
+        std::optional<NamesLine> line_names;  // the line's fields
+        // The units line under the names, its cells; whether the last line
+        // that was not blank was the names line.
+        std::optional<std::vector<std::string>> units;
+        bool names_last = false;
+        // A chosen cell holds a number with a decimal point; the time's cell
+        // holds a time stamp; the text of each chosen cell (as far as
+        // kHeaderCellSize), to read it again once its unit is known.
+        bool point_seen = false;
+        bool time_stamp = false;
+        std::array<std::string, kTableColumnCount> chosen_text;
         // Since the names line (or the file's start): the first line that
         // looks like a row, and how many of them are bad rows, the first one's stop.
         std::optional<RowLook> look;
@@ -987,16 +1068,24 @@ private:
                 continue;
             }
             candidate.values[c] = value;
-            candidate.chosen_numbers = candidate.chosen_numbers && cell == Cell::number;
+            candidate.chosen_text[c].assign(first, last);
+            // The time may be a time stamp, "2024-03-15 10:42:07.125".
+            const bool stamp = c == 0 && cell == Cell::text && !candidate.cut &&
+                               is_time_stamp(read_field(first, last, separator));
+            const bool number = cell == Cell::number || stamp;
+            candidate.chosen_numbers = candidate.chosen_numbers && number;
             candidate.any_number = candidate.any_number || cell == Cell::number;
-            candidate.comma_numbers =
-                candidate.comma_numbers && (cell == Cell::number || comma_number);
+            candidate.comma_numbers = candidate.comma_numbers && (number || comma_number);
+            candidate.point_seen =
+                candidate.point_seen ||
+                (cell == Cell::number && std::memchr(first, '.', candidate.size) != nullptr);
             if (c == 0) {
-                candidate.time_text = cell == Cell::text && !comma_number;
+                candidate.time_text = cell == Cell::text && !comma_number && !stamp;
+                candidate.time_stamp = stamp;
             } else if (candidate.index[c] != candidate.index[0]) {
                 candidate.others_numbers = candidate.others_numbers && cell == Cell::number;
             }
-            if (cell != Cell::number && candidate.fault_field == kUnknown) {
+            if (!number && candidate.fault_field == kUnknown) {
                 candidate.fault_field = candidate.field;
                 candidate.fault_empty = cell == Cell::empty;
                 candidate.fault_comma = comma_number;
@@ -1011,7 +1100,8 @@ private:
         }
         if (candidate.line_names) {
             NamesLine& line = *candidate.line_names;
-            std::string name = field_string();
+            // Names that are no UTF-8 are Windows-1252, as most Windows exports write them.
+            std::string name = as_utf8(field_string());
             for (std::size_t c = 0; c < kTableColumnCount; ++c) {
                 if (!candidate.cut && !choices_[c].number && !line.found[c] &&
                     name == choices_[c].name) {
@@ -1030,6 +1120,28 @@ private:
         candidate.size = 0;
         candidate.overflow = false;
         candidate.cut = false;
+    }
+
+    // Numbers with a decimal comma and none with a point, under a separator
+    // that is no comma, where no decimal mark was asked for.
+    [[nodiscard]] bool found_comma_data(const Candidate& candidate) const noexcept {
+        return detect_mark_ && candidate.separator != ',' && candidate.comma_numbers &&
+               !candidate.point_seen;
+    }
+
+    // The line is "***End_of_Header***", blanks and separators around it aside.
+    [[nodiscard]] bool is_header_end_marker() const noexcept {
+        std::string_view text(lead_.data(), lead_size_);
+        const auto around = [](char c) {
+            return c == ' ' || c == '\t' || c == ';' || c == ',' || c == '"';
+        };
+        while (!text.empty() && around(text.front())) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && around(text.back())) {
+            text.remove_suffix(1);
+        }
+        return same_letters(text, "***end_of_header***");
     }
 
     // The first column that cannot be placed on the line just read, if any.
@@ -1143,6 +1255,7 @@ private:
 
     const TableOptions& options_;
     DecimalMark mark_;
+    bool detect_mark_;  // neither decimal mark was asked for
     std::array<ColumnChoice, kTableColumnCount> choices_;
     std::size_t needed_ = 0;
     std::vector<Candidate> candidates_;
@@ -1158,9 +1271,10 @@ private:
 
 }  // namespace
 
-void TableReader::attach(std::FILE* file, std::span<char> buffer,
-                         const TableOptions& options) noexcept {
-    file_ = file;
+void TableReader::attach(std::FILE* file, std::span<char> buffer, const TableOptions& options) {
+    if (file != nullptr) {
+        input_.attach(file);
+    }
     buffer_ = buffer.data();
     capacity_ = buffer.size();
     pos_ = 0;
@@ -1173,14 +1287,19 @@ void TableReader::attach(std::FILE* file, std::span<char> buffer,
     pending_ = false;
     held_ = Held::none;
     cr_pending_ = false;
-    at_eof_ = file == nullptr;
-    failed_ = false;
+    at_eof_ = file == nullptr || input_.failed();
+    failed_ = file != nullptr && input_.failed();
     ended_ = true;
     skip_bad_rows_ = options.skip_bad_rows;
     last_time_ = -std::numeric_limits<double>::infinity();
     last_time_line_ = 0;
     mark_ = options.decimal_comma ? DecimalMark::point_or_comma : DecimalMark::point;
     roles_.clear();
+    shifts_.clear();
+    multipliers_.clear();
+    stamp_field_ = kNoField;
+    clock_ = TimeStampClock{};
+    start_stamp_[0] = '\0';
     stop_ = TableStop{};
     failure_ = InputFailure{};
     skipped_ = SkippedRows{};
@@ -1241,7 +1360,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
             return result;
         }
         switch (search.end_line(result, line_number_)) {
-            case HeaderSearch::Verdict::data:
+            case HeaderSearch::Verdict::data: {
                 result.delimiter = delimiter_of(search.separator());
                 result.field_index = search.index();
                 result.first_data_line = line_number_;
@@ -1253,7 +1372,22 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
                     ended_ = true;
                     return result;
                 }
-                start_data(search.separator(), search.index(), search.values());
+                separator_ = search.separator();
+                if (search.decimal_comma_found()) {
+                    mark_ = DecimalMark::point_or_comma;
+                }
+                if (separator_ == ',') {
+                    mark_ = DecimalMark::point;  // a comma that separates fields is no decimal mark
+                }
+                RowValues first{};
+                if (!set_up_columns(search.index(), search.chosen_text(),
+                                    search.names() ? &search.names()->names : nullptr,
+                                    search.units() ? &*search.units() : nullptr,
+                                    search.time_stamps(), options, result, first)) {
+                    ended_ = true;
+                    return result;
+                }
+                start_data(search.separator(), search.index(), first);
                 if (search.bad_rows() > 0) {
                     // Lines before it that are rows all the same, and no good ones.
                     if (skip_bad_rows_) {
@@ -1267,6 +1401,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
                     }
                 }
                 return result;
+            }
             case HeaderSearch::Verdict::misplaced:
                 ended_ = true;
                 return result;
@@ -1277,13 +1412,99 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     }
 }
 
+bool TableReader::stamp_value(const char* first, const char* last, std::size_t index,
+                              double& seconds) noexcept {
+    const std::string_view cell(first, static_cast<std::size_t>(last - first));
+    reading_ = clock_.read(parse_time_stamp(cell));
+    if (reading_.status == ClockStatus::ok) {
+        seconds = reading_.seconds;
+        return true;
+    }
+    stop_at(reading_.status == ClockStatus::mixed_kinds ? TableStopReason::mixed_stamps
+                                                        : TableStopReason::not_a_stamp,
+            index + 1, cell);
+    return false;
+}
+
+bool TableReader::set_up_columns(const std::array<std::size_t, kTableColumnCount>& index,
+                                 const std::array<std::string, kTableColumnCount>& chosen_text,
+                                 const std::vector<std::string>* names,
+                                 const std::vector<std::string>* units, bool time_stamps,
+                                 const TableOptions& options, TableOpenResult& result,
+                                 RowValues& first) {
+    const std::size_t last_index = *std::max_element(index.begin(), index.end());
+    shifts_.assign(last_index + 1, 0);
+    multipliers_.assign(last_index + 1, 1);
+    std::vector<bool> scaled(last_index + 1, false);
+    result.time_stamps = time_stamps;
+    for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+        const std::size_t i = index[c];
+        const std::string_view name =
+            names != nullptr && i < names->size() ? std::string_view((*names)[i]) : "";
+        const std::string_view units_cell =
+            units != nullptr && i < units->size() ? std::string_view((*units)[i]) : "";
+        const std::string words = name.empty() ? "column " + std::to_string(i + 1)
+                                               : "column \"" + escape_text(name) + "\"";
+        if (c == 0 && time_stamps) {
+            if (!options.time_unit.empty()) {
+                result.status = TableOpenStatus::bad_unit;
+                result.column = words;
+                result.unit_problem = "holds time stamps, which take no --time-unit";
+                return false;
+            }
+            stamp_field_ = i;
+            continue;
+        }
+        ColumnScale scale;
+        const Quantity quantity = c == 0 ? Quantity::time : Quantity::strain;
+        if (!scale_column(quantity, column_unit(name, units_cell),
+                          c == 0 ? options.time_unit : options.strain_unit, scale,
+                          result.unit_problem)) {
+            result.status = TableOpenStatus::bad_unit;
+            result.column = words;
+            return false;
+        }
+        if (scaled[i] && (shifts_[i] != scale.shift || multipliers_[i] != scale.multiplier)) {
+            result.status = TableOpenStatus::bad_unit;
+            result.column = words;
+            result.unit_problem = "is read as both the time and a gauge, in different units";
+            return false;
+        }
+        scaled[i] = true;
+        shifts_[i] = scale.shift;
+        multipliers_[i] = scale.multiplier;
+        result.units[c] = scale.unit;
+    }
+    // The data line is the first row: its cells read again in their units.
+    for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+        std::string text = chosen_text[c];
+        char* const text_first = text.data();
+        char* const text_last = text_first + text.size();
+        const char separator = separator_;
+        Field field{};
+        if (c == 0 && time_stamps) {
+            field = read_field(text_first, text_last, separator);
+            const std::string_view stamp(field.first,
+                                         static_cast<std::size_t>(field.last - field.first));
+            reading_ = clock_.read(parse_time_stamp(stamp));
+            first[c] = reading_.seconds;
+            escape_excerpt(stamp, start_stamp_.data(), start_stamp_.size());
+            continue;
+        }
+        const std::size_t i = index[c];
+        double value = 0.0;
+        static_cast<void>(
+            convert_text(text_first, text_last, separator, mark_, value, field, shifts_[i]));
+        scale_time(i, value);
+        first[c] = value;
+    }
+    return true;
+}
+
 void TableReader::start_data(char separator,
                              const std::array<std::size_t, kTableColumnCount>& index,
                              const RowValues& first) {
     separator_ = separator;
-    if (separator == ',') {
-        mark_ = DecimalMark::point;  // a comma that separates fields is no decimal mark
-    }
     const std::size_t last_index = *std::max_element(index.begin(), index.end());
     roles_.assign(last_index + 1, 0);
     for (std::size_t c = 0; c < kTableColumnCount; ++c) {
@@ -1307,10 +1528,10 @@ void TableReader::end_reading(LineStatus status) noexcept {
 
 void TableReader::read_more() noexcept {
     const std::size_t wanted = capacity_ - end_;
-    const std::size_t got = std::fread(buffer_ + end_, 1, wanted, file_);
+    const std::size_t got = input_.read(buffer_ + end_, wanted);
     end_ += got;
     if (got < wanted) {
-        failed_ = std::ferror(file_) != 0;
+        failed_ = input_.failed();
         at_eof_ = true;
     }
 }
@@ -1399,8 +1620,8 @@ TableReader::Piece TableReader::next_piece() noexcept {
                 // longer than the buffer.
                 cr_pending_ = false;
                 char next = '\0';
-                if (std::fread(&next, 1, 1, file_) == 0) {
-                    failed_ = std::ferror(file_) != 0;
+                if (input_.read(&next, 1) == 0) {
+                    failed_ = input_.failed();
                     at_eof_ = true;
                     continue;
                 }
@@ -1453,12 +1674,26 @@ bool TableReader::take_cell(std::size_t index, RowValues& values) noexcept {
     }
     double value = 0.0;
     Field field{};
-    const Cell cell = convert_text(buffer_, buffer_ + size, separator_, mark_, value, field);
-    if (cell != Cell::number) {
+    const Cell cell =
+        convert_text(buffer_, buffer_ + size, separator_, mark_, value, field, shifts_[index]);
+    if (index == stamp_field_) {
+        if (cell == Cell::empty) {
+            stop_at(TableStopReason::empty_cell, index + 1, {});
+            return false;
+        }
+        if (cell == Cell::number) {
+            field = read_field(buffer_, buffer_ + size, separator_);
+        }
+        if (!stamp_value(field.first, field.last, index, value)) {
+            return false;
+        }
+    } else if (cell != Cell::number) {
         stop_at(cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
                 index + 1,
                 std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
         return false;
+    } else {
+        scale_time(index, value);
     }
     for (std::size_t c = 0; c < kTableColumnCount; ++c) {
         if ((roles >> c) & 1u) {
@@ -1619,7 +1854,24 @@ void TableReader::fail_at_stop() noexcept {
                           column, static_cast<unsigned long long>(stop_.buffer_size));
             break;
         case TableStopReason::read_error:
-            std::snprintf(text, size, "the file could not be read to its end");
+            if (*input_.failure_detail() != '\0') {
+                std::snprintf(text, size, "%s", input_.failure_detail());
+            } else if (input_.system_error() != 0) {
+                std::snprintf(text, size, "the file could not be read to its end: %s",
+                              std::strerror(input_.system_error()));
+            } else {
+                std::snprintf(text, size, "the file could not be read to its end");
+            }
+            break;
+        case TableStopReason::not_a_stamp:
+            std::snprintf(text, size, "column %llu holds \"%s\", not a time stamp; %s", column,
+                          stop_.found.data(), skip);
+            break;
+        case TableStopReason::mixed_stamps:
+            std::snprintf(text, size,
+                          "column %llu holds \"%s\", a time stamp of another kind than the "
+                          "first row's \"%s\"",
+                          column, stop_.found.data(), start_stamp_.data());
             break;
         case TableStopReason::time_goes_back: {
             // Each time as its shortest text that reads back the same.
@@ -1671,6 +1923,9 @@ bool TableReader::leave_out_bad_row() noexcept {
         fail_time_goes_back(values[0], line);
         return false;
     }
+    if (stamp_field_ != kNoField) {
+        clock_.keep(reading_);
+    }
     last_time_ = values[0];
     last_time_line_ = line;
     row.time = values[0];
@@ -1687,8 +1942,9 @@ bool TableReader::leave_out_bad_row() noexcept {
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned roles = roles_[i];
         double value = 0.0;
-        if (roles != 0 && cursor.number(value)) {
+        if (roles != 0 && i != stamp_field_ && cursor.number(value, shifts_[i])) {
             // A plain number, the common case: one pass over its text.
+            scale_time(i, value);
         } else if (!cursor.next(field)) {
             std::size_t missing = i;
             while (roles_[missing] == 0) {
@@ -1699,12 +1955,19 @@ bool TableReader::leave_out_bad_row() noexcept {
             return false;
         } else if (roles == 0) {
             continue;
-        } else if (const Cell cell = convert_cell(field, mark_, value); cell != Cell::number) {
+        } else if (i == stamp_field_) {
+            if (!stamp_value(field.first, field.last, i, value)) {
+                return false;
+            }
+        } else if (const Cell cell = convert_cell(field, mark_, value, shifts_[i]);
+                   cell != Cell::number) {
             stop_at(
                 cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
                 i + 1,
                 std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
             return false;
+        } else {
+            scale_time(i, value);
         }
         // Each value the field gives: one, unless columns repeat.
         for (unsigned left = roles; left != 0; left &= left - 1) {
@@ -1892,6 +2155,8 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
                    "; its columns are: " + name_list(result);
         case TableOpenStatus::first_column_not_time:
             return describe_time_column(result, file);
+        case TableOpenStatus::bad_unit:
+            return result.column + " of " + file + " " + result.unit_problem;
         case TableOpenStatus::past_last_column:
             break;
     }

@@ -142,8 +142,11 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_input.hpp"
 #include "number_scanner.hpp"
 #include "row_source.hpp"
+#include "strain_units.hpp"
+#include "time_stamp.hpp"
 
 namespace tervalin {
 
@@ -169,8 +172,15 @@ struct TableOptions {
     // taken as the time only where it can be one.
     bool columns_given = false;
     TableDelimiter delimiter = TableDelimiter::detect;
+    // A decimal mark asked for: "1,5" is 1.5 (and "1.5" still is), or only
+    // "1.5" is; with neither, the first data line tells.
     bool decimal_comma = false;
+    bool decimal_point = false;
     bool skip_bad_rows = false;  // leave out, and count, rows with a bad chosen cell
+    // The unit of the gauges and of the time where the file gives none
+    // ("" for microstrain and seconds); where it gives one, the same.
+    std::string strain_unit;
+    std::string time_unit;
 };
 
 enum class TableOpenStatus {
@@ -179,6 +189,7 @@ enum class TableOpenStatus {
     past_last_column,       // a column number, or a name's place, beyond the data line
     zero_column,            // a column number of 0: columns count from 1
     first_column_not_time,  // default columns, and column 1 cannot be the time
+    bad_unit,               // a column's unit is not one of its quantity, or not the one asked for
 };
 
 // Why column 1 cannot be the time.
@@ -212,6 +223,12 @@ struct TableOpenResult {
     TableDelimiter delimiter = TableDelimiter::detect;
     std::array<std::size_t, kTableColumnCount> field_index{};
     std::size_t first_data_line = 0;  // 0: no data line
+    // With ok and a data line: each chosen column's unit as the file or the
+    // options give it ("" for none), and whether the time is a time stamp.
+    // With bad_unit: what is wrong, naming the column.
+    std::array<std::string, kTableColumnCount> units;
+    bool time_stamps = false;
+    std::string unit_problem;
 };
 
 // Why the reading of rows ended, or why the last row left out was bad.
@@ -224,6 +241,8 @@ enum class TableStopReason {
     read_error,      // the system reported an error reading the file
     time_goes_back,  // the row's time is below the one before it
     no_data,         // the file has no data line
+    not_a_stamp,     // the time column of time stamps holds something else
+    mixed_stamps,    // a time stamp of another kind than the first row's
 };
 
 inline constexpr std::size_t kExcerptSize = 48;
@@ -273,6 +292,9 @@ public:
     // The rows skip_bad_rows left out: how many, input 0, the first one's line.
     [[nodiscard]] SkippedRows skipped() const noexcept override { return skipped_; }
 
+    // The first row's time stamp as written, when the time is one; else "".
+    [[nodiscard]] std::string_view start_stamp() const noexcept { return start_stamp_.data(); }
+
     // Why the reading ended, or why the last row left out was bad: valid once
     // read_row has returned false.
     [[nodiscard]] const TableStop& stop() const noexcept { return stop_; }
@@ -307,7 +329,7 @@ private:
     enum class LongLine { row, blank, stop };
     using RowValues = std::array<double, kTableColumnCount>;
 
-    void attach(std::FILE* file, std::span<char> buffer, const TableOptions& options) noexcept;
+    void attach(std::FILE* file, std::span<char> buffer, const TableOptions& options);
     void skip_byte_order_mark() noexcept;
     // Reads rows from the data line just found on, its fields cut at
     // `separator`; that line's row, `first`, is the first one.
@@ -346,8 +368,22 @@ private:
     // Ends the reading with the failure stop_ tells.
     void fail_at_stop() noexcept;
     void fail_time_goes_back(double time, std::size_t line) noexcept;
+    // The time stamp [first, last) of field `index` in seconds from the first
+    // row's, into `seconds`; false, with the stop set, when it is none.
+    [[nodiscard]] bool stamp_value(const char* first, const char* last, std::size_t index,
+                                   double& seconds) noexcept;
+    // Sets the fields' units and the first row from the data line the search
+    // found; false, with `result` telling why, when a unit is wrong.
+    // `index`, each chosen column's field, and what the header search found:
+    // the chosen cells' text, the names and units lines (null for none),
+    // whether the time is stamped.
+    bool set_up_columns(const std::array<std::size_t, kTableColumnCount>& index,
+                        const std::array<std::string, kTableColumnCount>& chosen_text,
+                        const std::vector<std::string>* names,
+                        const std::vector<std::string>* units, bool time_stamps,
+                        const TableOptions& options, TableOpenResult& result, RowValues& first);
 
-    std::FILE* file_ = nullptr;
+    ByteInput input_;
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t pos_ = 0;         // start of the unread text
@@ -374,6 +410,22 @@ private:
 
     char separator_ = ',';  // '\0' for runs of blanks
     DecimalMark mark_ = DecimalMark::point;
+    // For each field up to the last chosen one: the places its decimal point
+    // moves and what it is multiplied by (60 for minutes), for its unit.
+    std::vector<int> shifts_;
+    std::vector<int> multipliers_;
+    // Field `index`'s value times its multiplier, rounded once.
+    void scale_time(std::size_t index, double& value) const noexcept {
+        if (multipliers_[index] != 1) [[unlikely]] {
+            value = apply_unit_factor(value, UnitFactor{0, multipliers_[index]});
+        }
+    }
+    // The field of time stamps, when the time is stamped; kNoField else.
+    static constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+    std::size_t stamp_field_ = kNoField;
+    TimeStampClock clock_;
+    ClockReading reading_;  // the time stamp of the row parsed last
+    std::array<char, 64> start_stamp_{};
     // For each field up to the last chosen one, which of the row's four
     // values it gives (bit i: time, x, d, y).
     std::vector<unsigned char> roles_;

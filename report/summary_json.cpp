@@ -39,6 +39,7 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
         {"rows", figures.rows},
         {"output", run.output},
         {"rosette", run.rosette},
+        {"start", run.start ? json(*run.start) : json(nullptr)},
         {"channels", channels},
         {"peaks",
          {{"e1", peak(figures.peaks.e1, figures.peak_times.e1)},

@@ -22,7 +22,9 @@
 // (the angle and the stresses when the run computes them). "skipped" is null
 // or {"rows": 2, "file": "x.txt", "line": 14}: the rows left out as bad and
 // where the first was. Names that are not valid UTF-8 have their bad bytes
-// replaced by U+FFFD.
+// replaced by U+FFFD. "start" is the first row's time stamp as the input
+// wrote it ("2024-03-15 10:42:07.125"), the times being seconds from it, or
+// null when the times were numbers.
 #pragma once
 
 #include <array>
@@ -42,6 +44,8 @@ struct RunDescription {
     std::array<std::string, kChannelCount> files;  // first gauge first
     std::string rosette = "rectangular";
     std::string stress_unit;  // the stresses' unit when the run computed them
+    // The first row's time stamp as written, when the time column held stamps.
+    std::optional<std::string> start;
 };
 
 // The summary as one line of JSON, without a line end.

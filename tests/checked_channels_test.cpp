@@ -157,7 +157,7 @@ TEST(CheckedChannels, FilesThatCannotBeReadAsAskedFail) {
         {"a file at half the rate", {x, "0 1\n0.002 2\n0.004 3\n0.006 4\n", x}, {}, 1, 0, "row 2:"},
         {"a tolerance too tight",
          {x, channel({1, 2, 3, 4}, 0.0003), x},
-         {false, 0.0001, false},
+         {false, 0.0001, false, {}, {}},
          1,
          0,
          "row 1:"},
@@ -187,7 +187,7 @@ TEST(CheckedChannels, FilesThatCannotBeReadAsAskedFail) {
          "\"end of record\" is not a time and a strain"},
         {"time going back",
          {x, "0 1\n0.002 2\n0.001 3\n", x},
-         {true, {}, false},
+         {true, {}, false, {}, {}},
          1,
          3,
          "the time 0.001 goes back from 0.002 on line 2"},
@@ -202,7 +202,7 @@ TEST(CheckedChannels, FilesThatCannotBeReadAsAskedFail) {
          "\"time strain\")"},
         {"every row bad",
          {"0 a\n0.001 b\n", "0 1\n0.001 2\n", "0 1\n0.001 2\n"},
-         {false, {}, true},
+         {false, {}, true, {}, {}},
          0,
          1,
          "every row was left out as bad (2)"},
@@ -218,8 +218,8 @@ TEST(CheckedChannels, FilesThatCannotBeReadAsAskedFail) {
 }
 
 TEST(CheckedChannels, PairingByPositionReadsShiftedTimes) {
-    const Reading r =
-        read_channels({channel({1, 2}), channel({3, 4}, 1.0), channel({5, 6})}, {true, {}, false});
+    const Reading r = read_channels({channel({1, 2}), channel({3, 4}, 1.0), channel({5, 6})},
+                                    {true, {}, false, {}, {}});
     ASSERT_FALSE(r.failure.any()) << r.failure.detail_text();
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[1].d, 4);
@@ -229,7 +229,7 @@ TEST(CheckedChannels, BadRowsAreLeftOutWhenAskedAndCounted) {
     const Reading r =
         read_channels({"0 1\n0.001 ---\n0.002 3\n0.003 4\n", "0 5\n0.001 6\n0.002\t\n0.003 8\n",
                        "0 9\n0.001 10\n0.002 11\n0.003 12\n"},
-                      {false, {}, true});
+                      {false, {}, true, {}, {}});
     ASSERT_FALSE(r.failure.any()) << r.failure.detail_text();
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[1].time, 0.003);

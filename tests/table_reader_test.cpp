@@ -345,7 +345,9 @@ TEST(TableReader, TheNoDataExamples) {
     EXPECT_EQ(read_table("\n  \n").detail(), "no data row: the file holds blank lines only");
     EXPECT_EQ(read_table("Time,X,D,Y\ns,um,um,um\n").detail(),
               "no data row: only header lines (the last: \"s,um,um,um\")");
-    EXPECT_EQ(read_table("Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n").detail(),
+    TableOptions point;
+    point.decimal_point = true;
+    EXPECT_EQ(read_table("Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n", point).detail(),
               "no data row: line 2 holds 4 fields under ';' and \"0,000\" is not a number; a "
               "decimal comma? see --decimal-comma");
     TableOptions comma;
@@ -373,11 +375,17 @@ TEST(TableReader, TheDefaultColumnExamples) {
               "(1), 4 \"D\" (2), 5 \"Y\" (3); name them, for example --columns \"Time,X,D,Y\"");
 
     for (const std::string text :
-         {"Time,X,D,Y\n0,1,2,3\n", "X,D,Y,T [°C]\n0,1,2,3\n", "# run 3, time 10:42\n0 1 2 3\n"}) {
+         {"Time,X,D,Y\n0,1,2,3\n", "X,D,Y,Temp\n0,1,2,3\n", "# run 3, time 10:42\n0 1 2 3\n"}) {
         r = read_table(text);
         EXPECT_EQ(r.open.status, TableOpenStatus::ok) << text;
         EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << text;
     }
+
+    // Column 4 in degrees Celsius would be the Y gauge: no strain.
+    r = read_table("X,D,Y,T [°C]\n0,1,2,3\n");
+    EXPECT_EQ(r.open.status, TableOpenStatus::bad_unit);
+    EXPECT_EQ(describe_open_error(r.open, "t.csv"),
+              "column \"T [°C]\" of t.csv is in °C, not a strain");
 }
 
 // ------------------------------------------------------------ errors
@@ -435,6 +443,8 @@ struct BadRowCase {
 };
 
 TEST(TableReader, ABadRowIsAFailureUnlessLeftOut) {
+    TableOptions point_only;
+    point_only.decimal_point = true;
     const BadRowCase cases[] = {
         {"text cell in the middle",
          "t,x,d,y\n0,1,2,3\n1,1,2,3\n2,abc,2,3\n3,1,2,3\n",
@@ -592,7 +602,7 @@ TEST(TableReader, ABadRowIsAFailureUnlessLeftOut) {
          1,
          std::string("column 1 holds \"---\", not a number") + kSkipHint,
          1},
-        {"the first row has an empty gauge cell", "t;x;d;y\ns;um;um;um\n0;;1;2\n1;2;3;4\n",
+        {"the first row has an empty gauge cell", "t;x;d;y\ns;um/m;um/m;um/m\n0;;1;2\n1;2;3;4\n",
          columns("t", "x", "d", "y"), 0, 3, 2,
          std::string("column 2 holds an empty cell, not a number") + kSkipHint, 1},
         {"the first row with no time and a lost sample",
@@ -603,14 +613,9 @@ TEST(TableReader, ABadRowIsAFailureUnlessLeftOut) {
          1,
          std::string("column 1 holds an empty cell, not a number") + kSkipHint,
          1},
-        {"the first row with a decimal comma",
-         "0,5;1;2;3\n1;2;3;4\n",
-         {},
-         0,
-         1,
-         1,
-         "column 1 holds \"0,5\", not a number; a decimal comma? see --decimal-comma",
-         1},
+        {"the first row with a decimal comma, a point asked for", "0,5;1;2;3\n1;2;3;4\n",
+         point_only, 0, 1, 1,
+         "column 1 holds \"0,5\", not a number; a decimal comma? see --decimal-comma", 1},
     };
     for (const BadRowCase& c : cases) {
         const TableReading r = read_table(c.text, c.options);
@@ -652,7 +657,7 @@ TEST(TableReader, HeaderLinesThatAreNoRows) {
          columns("1", "2", "3", "4"), 2},
         {"a line like a row above the names", "k\t2.05\t2.05\t2.05\nt\tx\td\ty\n0\t1\t2\t3\n",
          columns("1", "2", "3", "4"), 3},
-        {"a units line below the names", "Time;X;D;Y\ns;um;um;um\n0;1;2;3\n", {}, 3},
+        {"a units line below the names", "Time;X;D;Y\ns;um/m;um/m;um/m\n0;1;2;3\n", {}, 3},
         {"a dated comment of few fields", "2024-03-15 run 3\n0 1 2 3\n", {}, 2},
         {"a line of names that are numbers", "t,1,2,3\n0,1,2,3\n", columns("t", "2", "3", "4"), 2},
     };
@@ -728,6 +733,8 @@ struct NoDataCase {
 TEST(TableReader, NoDataRowIsAFailureThatSaysWhy) {
     TableOptions forced_comma = columns("1", "2", "3", "4");
     forced_comma.delimiter = TableDelimiter::comma;
+    TableOptions point_only;
+    point_only.decimal_point = true;
     const NoDataCase cases[] = {
         {"nothing", "", {}, "no data row: the file is empty"},
         {"a byte order mark", "\xEF\xBB\xBF", {}, "no data row: the file is empty"},
@@ -740,12 +747,10 @@ TEST(TableReader, NoDataRowIsAFailureThatSaysWhy) {
         {"a decimal comma export",
          "Test;R1\nZeit;SG1;SG2;SG3;Temp\ns;um/m;um/m;um/m;C\n\n0,000833;12,5;5,5;-1,0;23,1\n"
          "0,001667;12,75;5,5;-1,0;23,1\n",
-         {},
+         point_only,
          "no data row: line 5 holds 5 fields under ';' and \"0,000833\" is not a number; a "
          "decimal comma? see --decimal-comma"},
-        {"a decimal comma export without names",
-         "0,5\t1,5\t2,5\t3,5\n",
-         {},
+        {"a decimal comma export without names", "0,5\t1,5\t2,5\t3,5\n", point_only,
          "no data row: line 1 holds 4 fields under tabs and \"0,5\" is not a number; a decimal "
          "comma? see --decimal-comma"},
         {"a separator forced that is not the file's", "0;1;2;3\n", forced_comma,
@@ -769,7 +774,7 @@ TEST(TableReader, NoDataRowIsAFailureThatSaysWhy) {
          "no data row: line 2 holds 2 fields under tabs, too few for column 3"},
         {"the semicolon fixture without a decimal comma",
          testing::read_file(std::string(TERVALIN_TABLE_FIXTURES) + "/semicolon_decimal_comma.csv"),
-         {},
+         point_only,
          "no data row: line 3 holds 4 fields under ';' and \"0,000\" is not a number; a decimal "
          "comma? see --decimal-comma"},
     };
@@ -884,11 +889,6 @@ TEST(TableReader, DefaultColumnsAreRefusedWhereColumnOneCannotBeTheTime) {
         forty += "," + std::to_string(j);
     }
     const DefaultColumnsCase cases[] = {
-        {"a clock time, no names", "10:42:07 0.5 1 2 3\n10:42:08 1.5 1 2 3\n",
-         TimeColumnFault::text,
-         "the first column of t.csv cannot be the time: it holds \"10:42:07\", not a number; its "
-         "columns are: 1 (10:42:07), 2 (0.5), 3 (1), 4 (2), 5 (3); name them, for example "
-         "--columns \"2,3,4,5\""},
         {"a status word", "State,t,a,b,c\nok,0.0,1,2,3\nok,0.1,1,2,3\n", TimeColumnFault::text,
          "the first column of t.csv cannot be the time: it holds \"ok\", not a number; its "
          "columns are: 1 \"State\" (ok), 2 \"t\" (0.0), 3 \"a\" (1), 4 \"b\" (2), 5 \"c\" (3); "
@@ -1129,13 +1129,10 @@ TEST(TableReader, TenThousandColumnsReadByNumberOrName) {
     const WideCase cases[] = {
         {"the first columns", columns("1", "2", "3", "4"), {1, 2, 3, 4}, "\n"},
         {"the middle", columns("1", "5000", "5001", "4999"), {1, 5000, 5001, 4999}, "\n"},
-        {"the last ones",
-         columns("9997", "10000", "9999", "9998"),
-         {9997, 10000, 9999, 9998},
-         "\n"},
-        {"the last ones, CRLF",
-         columns("10000", "9998", "9999", "10000"),
-         {10000, 9998, 9999, 10000},
+        {"the last ones", columns("1", "10000", "9999", "9998"), {1, 10000, 9999, 9998}, "\n"},
+        {"the last ones, CRLF, one twice",
+         columns("1", "9998", "10000", "10000"),
+         {1, 9998, 10000, 10000},
          "\r\n"},
         {"by name, first and last",
          columns("Time [s]", gauge2, "Gauge 09999 [um/m]", "Gauge 10000 [um/m]"),
@@ -1513,7 +1510,8 @@ TEST(TableReader, AReadErrorIsReported) {
     EXPECT_EQ(reader.stop().reason, TableStopReason::read_error);
     EXPECT_EQ(reader.failure().input, 0);
     EXPECT_EQ(reader.failure().line, 1);
-    EXPECT_STREQ(reader.failure().detail_text(), "the file could not be read to its end");
+    EXPECT_EQ(reader.failure().detail_text(),
+              std::string("the file could not be read to its end: ") + std::strerror(EBADF));
     EXPECT_EQ(unused_note(reader, 0), "");
     std::fclose(file);
 }

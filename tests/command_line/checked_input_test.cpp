@@ -290,9 +290,9 @@ TEST(CheckedInput, TablesThatCannotBeReadAsAskedFail) {
         int status;
         std::string err_start;
     } cases[] = {
-        {"decimal commas read without --decimal-comma",
+        {"decimal commas read with --decimal-point",
          "Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n0,001;13,0;6,0;-2,0\n",
-         {},
+         {"--decimal-point"},
          1,
          "tervalin: t.csv: no data row: line 2 holds 4 fields under ';' and \"0,000\" is not a "
          "number; a decimal comma? see --decimal-comma"},
