@@ -1418,6 +1418,7 @@ bool TableReader::stamp_value(const char* first, const char* last, std::size_t i
     reading_ = clock_.read(parse_time_stamp(cell));
     if (reading_.status == ClockStatus::ok) {
         seconds = reading_.seconds;
+        escape_excerpt(cell, stamp_text_.data(), stamp_text_.size());
         return true;
     }
     stop_at(reading_.status == ClockStatus::mixed_kinds ? TableStopReason::mixed_stamps
@@ -1489,6 +1490,7 @@ bool TableReader::set_up_columns(const std::array<std::size_t, kTableColumnCount
             reading_ = clock_.read(parse_time_stamp(stamp));
             first[c] = reading_.seconds;
             escape_excerpt(stamp, start_stamp_.data(), start_stamp_.size());
+            stamp_text_ = start_stamp_;
             continue;
         }
         const std::size_t i = index[c];
@@ -1881,6 +1883,13 @@ void TableReader::fail_at_stop() noexcept {
             *std::to_chars(previous.data(), previous.data() + previous.size() - 1,
                            stop_.previous_time)
                  .ptr = '\0';
+            if (stamp_field_ != kNoField) {
+                std::snprintf(text, size,
+                              "the time stamp \"%s\" goes back from \"%s\" on line %llu",
+                              stamp_text_.data(), previous_stamp_.data(),
+                              static_cast<unsigned long long>(stop_.previous_line));
+                break;
+            }
             std::snprintf(text, size, "the time %s goes back from %s on line %llu", time.data(),
                           previous.data(), static_cast<unsigned long long>(stop_.previous_line));
             break;
@@ -1925,6 +1934,7 @@ bool TableReader::leave_out_bad_row() noexcept {
     }
     if (stamp_field_ != kNoField) {
         clock_.keep(reading_);
+        previous_stamp_ = stamp_text_;
     }
     last_time_ = values[0];
     last_time_line_ = line;

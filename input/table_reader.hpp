@@ -88,15 +88,48 @@
 // tab, semicolon, comma, blanks, the first under which that line is a data
 // line. With a decimal comma, "1,5" is 1.5 (and "1.5" still is) and comma is
 // never found as the separator; forced, it reads numbers with a point only.
-// Blanks inside the quotes of a number are no part of it.
+// Asked for neither way (decimal_comma, decimal_point), a line under
+// semicolons, tabs or blanks whose chosen cells are numbers with a comma and
+// none with a point is a data line with a decimal comma, and the rows are
+// read so; one of whole numbers only reads with a point. A comma-separated
+// file has a decimal point. Blanks inside the quotes of a number are no
+// part of it.
 //
 // A column is a 1-based number (only digits) or a name: the exact text of a
-// field of the names line, the first header line with at least as many fields
-// as there are different columns asked for (four, unless some repeat) that
-// does not look like a row, so that "Rate<TAB>1000<TAB>Hz" above the names
-// is not taken for them. A header line made only of numbers (two fields or
-// more) is taken as data: when the chosen columns cannot be found in it, the
-// opening fails with what the header offers.
+// field of the names line, the last header line above the data with at least
+// as many fields as there are different columns asked for (four, unless some
+// repeat) that does not look like a row, so that a title or metadata line
+// ("Rate<TAB>1000<TAB>Hz", one padded with empty fields) above the names is
+// not taken for them. A line right under the names whose cells are units
+// ("s;µm/m;µm/m;µm/m;N", empty cells and "-" allowed) is their units line. A
+// line "***End_of_Header***" ends a header block: nothing above it is names
+// or rows. A header line made only of numbers (two fields or more) is taken
+// as data: when the chosen columns cannot be found in it, the opening fails
+// with what the header offers. Names that are not valid UTF-8 are read as
+// Windows-1252 ("R3 0\xB0" is "R3 0°").
+//
+// A gauge column's unit is its cell of the units line, or the unit its name
+// ends with ("SG1 [mm/m]", "R3 0° (µm/m)"); the time's likewise ("Time [ms]",
+// "Zeit/s"). Strains become microstrain and times seconds, the decimal point
+// moved before rounding (0.0125 mm/m is 12.5 exactly); strain_unit and
+// time_unit give the unit where the file does not, and must agree where it
+// does. A gauge in a unit of no strain (mV/V, N) or a time in one of no time
+// is an open error (bad_unit) naming the column and the unit.
+//
+// A time column of ISO 8601 date-times or clock times ("2024-03-15
+// 10:42:07.125", "2024-03-15T10:42:07Z", "10:42:07.125") is read as seconds
+// from the first row's stamp, to the microsecond; a clock time more than 12
+// hours below the one before is on the next day. Every stamp must be of the
+// first one's kind. start_stamp() gives the first as written:
+//
+//   "Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n"
+//       columns 1,2,3,4  -> row (0, 12.5, 5.5, -1): a decimal comma found
+//   "Run 3;;;\n\nTime;X;D;Y\ns;mm/m;mm/m;mm/m\n0;0.001;0.002;0.003\n"
+//       columns Time,X,D,Y -> row (0, 1, 2, 3); units mm/m
+//   "Time\tX\tD\tY\n23:59:59.5\t1\t2\t3\n00:00:00.25\t1\t2\t3\n"
+//       columns 1,2,3,4  -> rows at 0 and 0.75; start_stamp() "23:59:59.5"
+//   "t,x [V],d,y\n0,1,2,3\n"
+//       columns 1,2,3,4  -> open error: column "x [V]" of t.csv is in V, not a strain
 //
 // Reading goes through one caller's buffer (kTableBufferSize bytes in the
 // program, kTableBufferMinimum at least), and memory stays the same whatever
@@ -426,6 +459,9 @@ private:
     TimeStampClock clock_;
     ClockReading reading_;  // the time stamp of the row parsed last
     std::array<char, 64> start_stamp_{};
+    // The time stamps of the row parsed last and of the row before, for messages.
+    std::array<char, 64> stamp_text_{};
+    std::array<char, 64> previous_stamp_{};
     // For each field up to the last chosen one, which of the row's four
     // values it gives (bit i: time, x, d, y).
     std::vector<unsigned char> roles_;

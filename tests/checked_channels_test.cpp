@@ -280,5 +280,80 @@ TEST(CheckedChannels, LongHeaderLinesAndSmallBuffers) {
                  "the line is longer than the 64 bytes read at a time");
 }
 
+// The units a header names: the numbers read as microstrain and seconds,
+// the decimal point moved before rounding (1.001 mm/m is 1001).
+TEST(CheckedChannels, HeaderUnitsConvertTheNumbers) {
+    const std::string plain = "0 1\n0.001 2\n";
+    const struct {
+        const char* what;
+        std::string x_text;
+        ChannelChecks checks;
+        std::vector<double> x_strains;
+        double second_time;
+    } cases[] = {
+        {"tab-separated names with units",
+         "Time [ms]\tStrain [mm/m]\n0\t1.001\n1\t0.002\n",
+         {},
+         {1001, 2},
+         0.001},
+        {"a units line", "s,mm/m\n0,1.001\n0.001,0.002\n", {}, {1001, 2}, 0.001},
+        {"units in brackets, blanks between",
+         "Time (s) Strain (um/m)\n0 1\n0.001 2\n",
+         {},
+         {1, 2},
+         0.001},
+        {"a strain unit alone", "Dehnung [mm/m]\n0 1.001\n0.001 0.002\n", {}, {1001, 2}, 0.001},
+        {"the option where the header names none",
+         "0 0.000001001\n0.001 0.000002\n",
+         {false, {}, false, "m/m", {}},
+         {1.001, 2},
+         0.001},
+        {"no units: microstrain and seconds", "t eps\n0 1\n0.001 2\n", {}, {1, 2}, 0.001},
+    };
+    for (const auto& c : cases) {
+        ChannelChecks checks = c.checks;
+        checks.pair_by_position = true;
+        const std::string others =
+            c.checks.strain_unit == "m/m" ? "0 0.000001\n0.001 0.000002\n" : plain;
+        const Reading r = read_channels({c.x_text, others, others}, checks);
+        ASSERT_FALSE(r.failure.any()) << c.what << ": " << r.failure.detail_text();
+        ASSERT_EQ(r.rows.size(), 2u) << c.what;
+        EXPECT_EQ(r.rows[0].x, c.x_strains[0]) << c.what;
+        EXPECT_EQ(r.rows[1].x, c.x_strains[1]) << c.what;
+        EXPECT_EQ(r.rows[1].d, 2) << c.what;
+    }
+    EXPECT_NE(1.001 * 1000, 1001);
+}
+
+TEST(CheckedChannels, HeaderUnitsThatCannotBeRightFail) {
+    const std::string plain = "0 1\n0.001 2\n";
+    ChannelChecks micro;
+    micro.strain_unit = "um/m";
+    const struct {
+        std::string x_text;
+        ChannelChecks checks;
+        std::int64_t line;
+        const char* detail;
+    } cases[] = {
+        {"Time [s]\tStrain [mV/V]\n0\t1\n",
+         {},
+         1,
+         "column 2, the strain, is in mV/V, not a strain"},
+        {"# rosette 3\nTime [mm]\tStrain [um/m]\n0\t1\n",
+         {},
+         2,
+         "column 1, the time, is in mm, not a time"},
+        {"t [s], e [mm/m]\n0, 1\n", micro, 1,
+         "column 2, the strain, is in mm/m, but --strain-unit says µm/m"},
+    };
+    for (const auto& c : cases) {
+        const Reading r = read_channels({c.x_text, plain, plain}, c.checks);
+        EXPECT_EQ(r.failure.input, 0) << c.x_text;
+        EXPECT_EQ(r.failure.line, c.line) << c.x_text;
+        EXPECT_STREQ(r.failure.detail_text(), c.detail) << c.x_text;
+        EXPECT_TRUE(r.rows.empty());
+    }
+}
+
 }  // namespace
 }  // namespace tervalin

@@ -334,6 +334,245 @@ TEST(TableReader, TheHeaderExamples) {
     EXPECT_EQ(r.skipped.line, 2);
 }
 
+// The examples of the contract of exports as they come, word for word.
+TEST(TableReader, TheExportExamples) {
+    TableReading r = read_table("Zeit;X;D;Y\n0,000;12,5;5,5;-1,0\n");
+    EXPECT_TRUE(same_rows(r.rows, {{0, 12.5, 5.5, -1}})) << show(r.rows);
+
+    r = read_table("Run 3;;;\n\nTime;X;D;Y\ns;mm/m;mm/m;mm/m\n0;0.001;0.002;0.003\n",
+                   columns("Time", "X", "D", "Y"));
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << show(r.rows);
+    EXPECT_EQ(r.open.units[1], "mm/m");
+
+    const std::string midnight = "Time\tX\tD\tY\n23:59:59.5\t1\t2\t3\n00:00:00.25\t1\t2\t3\n";
+    r = read_table(midnight);
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}, {0.75, 1, 2, 3}})) << show(r.rows);
+    EXPECT_TRUE(r.open.time_stamps);
+    {
+        const ScratchFile file(midnight);
+        std::FILE* in = std::fopen(file.name().c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::vector<char> buffer(kTableBufferSize);
+        TableReader reader;
+        ASSERT_EQ(reader.open(in, buffer, {}).status, TableOpenStatus::ok);
+        EXPECT_EQ(reader.start_stamp(), "23:59:59.5");
+        std::fclose(in);
+    }
+
+    r = read_table("t,x [V],d,y\n0,1,2,3\n");
+    EXPECT_EQ(r.open.status, TableOpenStatus::bad_unit);
+    EXPECT_EQ(describe_open_error(r.open, "t.csv"),
+              "column \"x [V]\" of t.csv is in V, not a strain");
+}
+
+struct MarkCase {
+    const char* what;
+    std::string text;
+    TableOptions options;
+    std::vector<SampleRow> rows;  // before the stop
+    std::string detail;           // "" when the rows end the file
+};
+
+// When the numbers have a decimal comma: found from the first data line
+// where nothing asks, and never where a comma separates or a point is seen.
+TEST(TableReader, TheDecimalMarkFoundOrAskedFor) {
+    TableOptions point = columns("1", "2", "3", "4");
+    point.decimal_point = true;
+    TableOptions comma = columns("1", "2", "3", "4");
+    comma.decimal_comma = true;
+    const std::string hint = "; a decimal comma? see --decimal-comma";
+    const MarkCase cases[] = {
+        {"semicolons", "0,5;1,25;2;3\n1;2,5;3;4\n", {}, {{0.5, 1.25, 2, 3}, {1, 2.5, 3, 4}}, ""},
+        {"tabs", "t\tx\td\ty\n0,5\t1\t2\t3\n", {}, {{0.5, 1, 2, 3}}, ""},
+        {"blanks", "0,5 1 2 3\n1,5 1 2 3\n", {}, {{0.5, 1, 2, 3}, {1.5, 1, 2, 3}}, ""},
+        {"a thousands comma after a point is no number",
+         "0.5;1,5;2;3\n",
+         {},
+         {},
+         "no data row: line 1 holds 4 fields under ';' and \"1,5\" is not a number" + hint},
+        {"whole numbers first: a point, and the comma later is refused",
+         "0;1;2;3\n0,5;1;2;3\n",
+         {},
+         {{0, 1, 2, 3}},
+         "column 1 holds \"0,5\", not a number" + hint},
+        {"comma-separated stays a point", "0,1,2,3\n", {}, {{0, 1, 2, 3}}, ""},
+        {"the point asked for",
+         "0,5;1;2;3\n",
+         point,
+         {},
+         "no data row: line 1 holds 4 fields under ';' and \"0,5\" is not a number" + hint},
+        {"the comma asked for reads points too", "0,5;1.5;2;3\n", comma, {{0.5, 1.5, 2, 3}}, ""},
+    };
+    for (const MarkCase& c : cases) {
+        const TableReading r = read_table(c.text, c.options);
+        EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what;
+        EXPECT_TRUE(same_rows(r.rows, c.rows)) << c.what << "\n" << show(r.rows);
+        EXPECT_EQ(r.detail(), c.detail) << c.what;
+    }
+}
+
+struct UnitCase {
+    const char* what;
+    std::string text;
+    TableOptions options;
+    std::vector<SampleRow> rows;
+    std::array<std::string, kTableColumnCount> units;
+};
+
+// Units from the units line, from the names or from the options: the values
+// are the text's with the decimal point moved, rounded once (1.001 mm/m is
+// 1001, where 1.001 * 1000 is not).
+TEST(TableReader, UnitsConvertToMicrostrainAndSeconds) {
+    TableOptions strain_m = columns("1", "2", "3", "4");
+    strain_m.strain_unit = "m/m";
+    TableOptions hours = columns("1", "2", "3", "4");
+    hours.time_unit = "h";
+    TableOptions agreeing = columns("1", "2", "3", "4");
+    agreeing.strain_unit = "ue";
+    const UnitCase cases[] = {
+        {"a units line",
+         "Time;X;D;Y\ns;mm/m;‰;%\n0;1.001;0.002;0.0003\n",
+         {},
+         {{0, 1001, 2, 3}},
+         {"s", "mm/m", "‰", "%"}},
+        {"units in the names",
+         "t [ms],SG1 [mm/m],SG2 (µm/m),SG3 [in/in]\n18.7,1.001,2,0.000003\n",
+         {},
+         {{0.0187, 1001, 2, 3}},
+         {"ms", "mm/m", "µm/m", "in/in"}},
+        {"an option where the file names none",
+         "0 0.000001001 0.000002 0.000003\n",
+         strain_m,
+         {{0, 1.001, 2, 3}},
+         {"", "m/m", "m/m", "m/m"}},
+        {"hours, rounded once", "0.14 1 2 3\n", hours, {{504, 1, 2, 3}}, {"h", "", "", ""}},
+        {"an option that agrees",
+         "t,x [µε],d [µm/m],y [ppm]\n0,1,2,3\n",
+         agreeing,
+         {{0, 1, 2, 3}},
+         {"", "µε", "µm/m", "ppm"}},
+        {"a Latin-1 units line",
+         "t\tx\td\ty\ns\t\xB5m/m\tmm/m\t\xB5m/m\n0\t1\t2\t3\n",
+         {},
+         {{0, 1, 2000, 3}},
+         {"s", "µm/m", "mm/m", "µm/m"}},
+    };
+    for (const UnitCase& c : cases) {
+        const TableReading r = read_table(c.text, c.options);
+        EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what << ": " << r.open.unit_problem;
+        EXPECT_TRUE(same_rows(r.rows, c.rows)) << c.what << "\n" << show(r.rows);
+        EXPECT_EQ(r.open.units, c.units) << c.what;
+    }
+    EXPECT_NE(1.001 * 1000, 1001);
+    EXPECT_NE(0.14 * 3600, 504);
+}
+
+// Units that cannot be right: refused before any row, naming the column.
+TEST(TableReader, UnitsThatCannotBeRightAreOpenErrors) {
+    TableOptions micro = columns("1", "2", "3", "4");
+    micro.strain_unit = "um/m";
+    TableOptions stamped_ms = columns("1", "2", "3", "4");
+    stamped_ms.time_unit = "ms";
+    const std::pair<std::string, TableOptions> cases[] = {
+        {"t,x [mV/V],d,y\n0,1,2,3\n", {}},         {"t;x;d;y\ns;mm/m;mm/m;N\n0;1;2;3\n", {}},
+        {"t,x [mm/m],d,y\n0,1,2,3\n", micro},      {"Weg [mm],x,d,y\n0,1,2,3\n", {}},
+        {"t,x,d,y\n10:00:00,1,2,3\n", stamped_ms},
+    };
+    const char* problems[] = {
+        "column \"x [mV/V]\" of t.csv is in mV/V, not a strain",
+        "column \"y\" of t.csv is in N, not a strain",
+        "column \"x [mm/m]\" of t.csv is in mm/m, but --strain-unit says µm/m",
+        "column \"Weg [mm]\" of t.csv is in mm, not a time",
+        "column \"t\" of t.csv holds time stamps, which take no --time-unit",
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TableReading r = read_table(cases[i].first, cases[i].second);
+        EXPECT_EQ(r.open.status, TableOpenStatus::bad_unit) << cases[i].first;
+        EXPECT_EQ(describe_open_error(r.open, "t.csv"), problems[i]);
+        EXPECT_TRUE(r.rows.empty());
+    }
+}
+
+// Header blocks as exports write them: the names are the last line above the
+// data, whatever stands above them.
+TEST(TableReader, TheNamesAreFoundFromTheDataUp) {
+    const TableOptions named = columns("Time", "X", "D", "Y");
+    const std::pair<const char*, std::string> cases[] = {
+        {"metadata padded to the data's width above a blank line",
+         "Messung 3;;;;\nDatum;15.03.2024;;;\n\nTime;X;D;Y;F\n0;1;2;3;9\n"},
+        {"metadata right above the names", "Rate;1000;Hz;;\nTime;X;D;Y;F\n0;1;2;3;9\n"},
+        {"a units line under the names", "Time;X;D;Y\ns;µm/m;µm/m;µm/m\n0;1;2;3\n"},
+        {"two blocks each ending in a marker",
+         "LabVIEW Measurement\t\nDate\t2024/03/15\n***End_of_Header***\t\n\t\n"
+         "Samples\t1\t1\t1\t\nX0\t0.0E+0\t0.0E+0\t0.0E+0\t\n***End_of_Header***\t\n"
+         "Time\tX\tD\tY\tComment\n0\t1\t2\t3\t\n"},
+        {"Windows-1252 names",
+         "Time\tX\tD\tY\t\xB0"
+         "C\n0\t1\t2\t3\t20\n"},
+    };
+    for (const auto& [what, text] : cases) {
+        const TableReading r = read_table(text, named);
+        EXPECT_EQ(r.open.status, TableOpenStatus::ok) << what;
+        EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}})) << what << "\n" << show(r.rows);
+        EXPECT_FALSE(r.failure.any()) << what << ": " << r.detail();
+    }
+    // The names matched in UTF-8 against a Windows-1252 header.
+    const TableReading latin = read_table("Zeit\tR3 0\xB0\tR3 45\xB0\tR3 90\xB0\n0\t1\t2\t3\n",
+                                          columns("Zeit", "R3 0°", "R3 45°", "R3 90°"));
+    EXPECT_TRUE(same_rows(latin.rows, {{0, 1, 2, 3}})) << show(latin.rows);
+    EXPECT_EQ(latin.open.names[1], "R3 0°");
+}
+
+struct StampCase {
+    const char* what;
+    std::string text;
+    std::vector<double> times;  // before the stop
+    std::string detail;
+};
+
+// Time stamps: seconds from the first one, to the microsecond.
+TEST(TableReader, TimeStampsAreSecondsFromTheFirst) {
+    const StampCase cases[] = {
+        {"ISO with a T and a zone",
+         "t,x,d,y\n2024-03-15T10:42:07.125Z,1,2,3\n2024-03-15T10:42:08.250Z,1,2,3\n",
+         {0, 1.125},
+         ""},
+        {"ISO in another zone, a decimal comma",
+         "t;x;d;y\n2024-03-15 11:42:07,5+01:00;1;2;3\n2024-03-15T10:42:08Z;1;2;3\n",
+         {0, 0.5},
+         ""},
+        {"a date's end",
+         "t\tx\td\ty\n2024-02-28 23:59:59\t1\t2\t3\n2024-02-29 00:00:01\t1\t2\t3\n",
+         {0, 2},
+         ""},
+        {"midnight twice",
+         "t x d y\n23:00:00 1 2 3\n01:00:00 1 2 3\n22:00:00 1 2 3\n02:00:00 1 2 3\n",
+         {0, 7200, 82800, 97200},
+         ""},
+        {"a step back of less than 12 hours",
+         "t x d y\n10:00:00 1 2 3\n09:00:00 1 2 3\n",
+         {0},
+         "the time stamp \"09:00:00\" goes back from \"10:00:00\" on line 2"},
+        {"quoted stamps",
+         "t,x,d,y\n\"10:00:00.000001\",1,2,3\n\"10:00:00.000002\",1,2,3\n",
+         {0, 0.000001},
+         ""},
+    };
+    for (const StampCase& c : cases) {
+        for (const std::size_t buffer : {kTableBufferSize, std::size_t{48}}) {
+            const TableReading r = read_table(c.text, {}, buffer);
+            EXPECT_EQ(r.open.status, TableOpenStatus::ok) << c.what;
+            EXPECT_TRUE(r.open.time_stamps) << c.what;
+            std::vector<double> times;
+            for (const SampleRow& row : r.rows) {
+                times.push_back(row.time);
+            }
+            EXPECT_EQ(times, c.times) << c.what << ", " << buffer;
+            EXPECT_EQ(r.detail(), c.detail) << c.what;
+        }
+    }
+}
+
 // The examples of the contract of a table that yields no row.
 TEST(TableReader, TheNoDataExamples) {
     for (const std::string text : {"", "\xEF\xBB\xBF"}) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,195 @@ TEST(TableInput, ATenThousandColumnExportGivesTheFileOfThreeChannelFiles) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(folder.read("out.txt"), expected);
+}
+
+std::string export_fixture(const char* name) {
+    return (fs::path(TERVALIN_EXPORT_FIXTURES) / name).string();
+}
+
+// Exports as acquisition programs write them (tests/fixtures/exports/
+// make_exports.py made them from the same numbers): each read with no more
+// than its columns gives the file of the clean channel files.
+TEST(TableInput, ExportsAsTheyComeGiveTheFileOfThreeChannelFiles) {
+    const std::string german_columns = "Zeit  1 - Standardmessrate,R3 0°,R3 45°,R3 90°";
+    const ExportCase cases[] = {
+        // Windows-1252, semicolons, decimal commas, CRLF, metadata above a blank line, units.
+        {"german_export.csv", {"--columns", german_columns}},
+        {"german_export.csv", {}},
+        {"german_export.csv.gz", {"--columns", german_columns}},
+        // Two header blocks ending in ***End_of_Header***, a last column "Comment".
+        {"labview.lvm", {}},
+        {"labview.lvm", {"--columns", "X_Value,SG1,SG2,SG3"}},
+        // ISO 8601 stamps after a sample index; with a zone offset and a decimal comma.
+        {"iso_stamps.csv", {"--columns", "Timestamp,SG1,SG2,SG3"}},
+        {"iso_stamps.csv.gz", {"--columns", "Timestamp,SG1,SG2,SG3"}},
+        {"iso_stamps_local.txt", {}},
+        // Clock times across midnight.
+        {"midnight.txt", {}},
+        // A Windows-1252 header chosen by the names typed in UTF-8.
+        {"latin1.txt", {"--columns", "Zeit,R3 0°,R3 45°,R3 90°"}},
+        // UTF-16LE with its byte order mark, plain and compressed.
+        {"utf16le.txt", {}},
+        {"utf16le.txt.gz", {"--columns", "Time [s],ε 0° [µm/m],ε 45° [µm/m],ε 90° [µm/m]"}},
+        // mm/m and ms from the units line; m/m from the option.
+        {"mm_per_m.csv", {}},
+        {"mm_per_m.csv", {"--strain-unit", "mm/m", "--time-unit", "ms"}},
+        {"m_per_m.txt", {"--strain-unit", "m/m"}},
+    };
+    TempFolder folder;
+    const std::string expected = reference_file(folder, {});
+    ASSERT_FALSE(expected.empty());
+    for (const ExportCase& c : cases) {
+        std::vector<std::string> arguments{"--table", export_fixture(c.file)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"-q", "out.txt"});
+        const ProgramRun result = run(folder, arguments);
+        EXPECT_EQ(result.exit_status, 0) << c.file << ": " << result.err;
+        EXPECT_EQ(result.err, "") << c.file;
+        EXPECT_EQ(folder.read("out.txt"), expected) << c.file;
+    }
+    // Channel files compressed, their header naming ms and mm/m.
+    for (const char* suffix : {".txt", ".txt.gz"}) {
+        std::vector<std::string> arguments{"-q"};
+        for (const char* name : {"channel_x", "channel_45", "channel_y"}) {
+            arguments.push_back(export_fixture((std::string(name) + suffix).c_str()));
+        }
+        arguments.push_back("out.txt");
+        const ProgramRun result = run(folder, arguments);
+        EXPECT_EQ(result.exit_status, 0) << suffix << ": " << result.err;
+        EXPECT_EQ(folder.read("out.txt"), expected) << suffix;
+    }
+}
+
+// The JSON summary gives the first row's stamp as written; with plain
+// numbers, null.
+TEST(TableInput, TheSummaryGivesTheFirstTimeStamp) {
+    TempFolder folder;
+    const ProgramRun stamped =
+        run(folder, {"--table", export_fixture("midnight.txt"), "--summary-json", "-", "out.txt"});
+    EXPECT_EQ(stamped.exit_status, 0) << stamped.err;
+    EXPECT_NE(stamped.out.find("\"start\":\"23:59:59.998\""), std::string::npos) << stamped.out;
+    const ProgramRun plain =
+        run(folder, {"--table", export_fixture("mm_per_m.csv"), "--summary-json", "-", "out.txt"});
+    EXPECT_NE(plain.out.find("\"start\":null"), std::string::npos) << plain.out;
+}
+
+// Where the file and the options disagree, or the file cannot be what it
+// is read as, the run stops with a message naming both; nothing is written.
+TEST(TableInput, UnitsStampsAndCompressionThatCannotBeReadFail) {
+    std::string gzip_text;
+    {
+        std::ifstream in(export_fixture("german_export.csv.gz"), std::ios::binary);
+        gzip_text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(gzip_text.size(), 100u);
+    const FaultCase cases[] = {
+        {"a unit that contradicts the option",
+         "Time,SG1,SG2,SG3\ns,mm/m,mm/m,mm/m\n0,0.001,0.002,0.003\n",
+         {"--strain-unit", "um/m"},
+         2,
+         "tervalin: column \"SG1\" of t.csv is in mm/m, but --strain-unit says µm/m (see "
+         "'tervalin --help')\n",
+         "-"},
+        {"a gauge in a unit that is no strain",
+         "Time,SG1 [mV/V],SG2 [mV/V],SG3 [mV/V]\n0,1,2,3\n",
+         {},
+         2,
+         "tervalin: column \"SG1 [mV/V]\" of t.csv is in mV/V, not a strain (see 'tervalin "
+         "--help')\n",
+         "-"},
+        {"the force column chosen as a gauge",
+         "Zeit;X;D;Y;Kraft\ns;µm/m;µm/m;µm/m;N\n0;1;2;3;4\n",
+         {"--columns", "Zeit,X,D,Kraft"},
+         2,
+         "tervalin: column \"Kraft\" of t.csv is in N, not a strain (see 'tervalin --help')\n",
+         "-"},
+        {"a time in a unit that is no time",
+         "Weg [mm],SG1,SG2,SG3\n0,1,2,3\n",
+         {},
+         2,
+         "tervalin: column \"Weg [mm]\" of t.csv is in mm, not a time (see 'tervalin --help')\n",
+         "-"},
+        {"a time stamp that goes back",
+         "Time\tSG1\tSG2\tSG3\n10:42:07.125\t3\t2\t1\n10:42:07.100\t3\t2\t1\n",
+         {},
+         1,
+         "tervalin: line 3 of t.csv: the time stamp \"10:42:07.100\" goes back from "
+         "\"10:42:07.125\" on line 2\n",
+         "-"},
+        {"a clock time after a date-time",
+         "Time\tSG1\tSG2\tSG3\n2024-03-15 10:42:07.125\t3\t2\t1\n10:42:07.200\t3\t2\t1\n",
+         {},
+         1,
+         "tervalin: line 3 of t.csv: column 1 holds \"10:42:07.200\", a time stamp of another "
+         "kind than the first row's \"2024-03-15 10:42:07.125\"\n",
+         "-"},
+        {"a number among time stamps",
+         "Time\tSG1\tSG2\tSG3\n10:42:07.125\t3\t2\t1\n12.5\t3\t2\t1\n",
+         {},
+         1,
+         "tervalin: line 3 of t.csv: column 1 holds \"12.5\", not a time stamp; --skip-bad-rows "
+         "leaves such rows out\n",
+         "-"},
+        {"stamps with a time unit",
+         "Time,SG1,SG2,SG3\n10:42:07,3,2,1\n",
+         {"--time-unit", "ms"},
+         2,
+         "tervalin: column \"Time\" of t.csv holds time stamps, which take no --time-unit (see "
+         "'tervalin --help')\n",
+         "-"},
+        {"a unit that is none",
+         "t,x,d,y\n0,3,2,1\n",
+         {"--strain-unit", "mV/V"},
+         2,
+         "tervalin: --strain-unit: \"mV/V\" is not a unit of strain; use um/m, ue, ppm, mm/m, %, "
+         "m/m or in/in (see 'tervalin --help')\n",
+         "-"},
+        {"gzip data cut short",
+         gzip_text.substr(0, gzip_text.size() - 30),
+         {"--columns", "Zeit  1 - Standardmessrate,R3 0°,R3 45°,R3 90°"},
+         1,
+         "",
+         "-"},
+    };
+    for (const FaultCase& c : cases) {
+        TempFolder folder;
+        folder.write("t.csv", c.table);
+        folder.write("out.txt", "-");
+        std::vector<std::string> arguments{"-q", "--table", "t.csv"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("out.txt");
+        const ProgramRun result = run(folder, arguments);
+        EXPECT_EQ(result.exit_status, c.status) << c.what << ": " << result.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(result.err, c.err) << c.what;
+        } else {
+            EXPECT_TRUE(result.err.starts_with("tervalin: line ")) << c.what << ": " << result.err;
+            EXPECT_TRUE(result.err.ends_with(" of t.csv: the gzip data ends early\n"))
+                << c.what << ": " << result.err;
+        }
+        EXPECT_EQ(folder.read("out.txt"), c.output) << c.what;
+    }
+}
+
+// A channel file whose header names a unit that is no strain, or one the
+// option contradicts.
+TEST(TableInput, ChannelFileUnitsThatCannotBeReadFail) {
+    TempFolder folder;
+    folder.write("x.txt", "Time [s]\tStrain [mV/V]\n0\t1\n0.001\t2\n");
+    folder.write("m.txt", "Time [s]\tStrain [mm/m]\n0\t1\n0.001\t2\n");
+    folder.write("u.txt", "0 1\n0.001 2\n");
+    ProgramRun result = run(folder, {"-q", "x.txt", "u.txt", "u.txt", "out.txt"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "tervalin: line 1 of x.txt: column 2, the strain, is in mV/V, not a "
+              "strain\n");
+    result = run(folder, {"-q", "--strain-unit", "ue", "u.txt", "m.txt", "u.txt", "out.txt"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "tervalin: line 1 of m.txt: column 2, the strain, is in mm/m, but "
+              "--strain-unit says µε\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "out.txt"));
 }
 
 }  // namespace
