@@ -77,9 +77,16 @@ Fields split_fields(const char* p, const char* last) noexcept {
     }
 }
 
+// A number with its decimal point moved `shift` places; the common scan when none.
+[[gnu::always_inline]] inline ScanResult scan(const char* first, const char* last,
+                                              int shift) noexcept {
+    return shift == 0 ? scan_number(first, last)
+                      : scan_number(first, last, DecimalMark::point, shift);
+}
+
 // The whole field as a number of the grammar.
 bool field_number(const char* first, const char* last, double& value, int shift = 0) noexcept {
-    const ScanResult scanned = scan_number(first, last, DecimalMark::point, shift);
+    const ScanResult scanned = scan(first, last, shift);
     if (scanned.ec != std::errc{} || scanned.ptr != last) {
         return false;
     }
@@ -175,15 +182,14 @@ CheckedChannelSource::ParsedLine CheckedChannelSource::parse_line_as_written(
     // The common line, a time and a strain, in one pass: number, separator,
     // number, end. Anything else is cut into fields below.
     const char* p = skip_blanks(first, last);
-    const ScanResult first_number = scan_number(p, last, DecimalMark::point, scale.time_shift);
+    const ScanResult first_number = scan(p, last, scale.time_shift);
     if (first_number.ec == std::errc{}) {
         const char* q = skip_blanks(first_number.ptr, last);
         if (q != last && is_mark(*q)) {
             q = skip_blanks(q + 1, last);
         }
         if (q != first_number.ptr) {
-            const ScanResult second_number =
-                scan_number(q, last, DecimalMark::point, scale.strain_shift);
+            const ScanResult second_number = scan(q, last, scale.strain_shift);
             if (second_number.ec == std::errc{} && skip_blanks(second_number.ptr, last) == last) {
                 parsed.kind = LineKind::data;
                 parsed.time = first_number.value;
@@ -340,7 +346,7 @@ bool CheckedChannelSource::fail_at(std::size_t c, std::int64_t line, const char*
     return false;
 }
 
-void CheckedChannelSource::keep_header(Channel& channel, const char* first,
+[[gnu::cold]] void CheckedChannelSource::keep_header(Channel& channel, const char* first,
                                        const char* last) noexcept {
     const std::string_view line(first, static_cast<std::size_t>(last - first));
     if (channel.first_header[0] == '\0') {
@@ -351,7 +357,7 @@ void CheckedChannelSource::keep_header(Channel& channel, const char* first,
     channel.last_header_line = channel.line_number;
 }
 
-bool CheckedChannelSource::set_scale(std::size_t c) noexcept {
+[[gnu::cold]] bool CheckedChannelSource::set_scale(std::size_t c) noexcept {
     Channel& channel = channels_[c];
     const HeaderUnits units =
         header_units(std::string_view(channel.last_header.data(), channel.last_header_size));
@@ -373,7 +379,7 @@ bool CheckedChannelSource::set_scale(std::size_t c) noexcept {
     return true;
 }
 
-bool CheckedChannelSource::fail_read(std::size_t c, std::int64_t line) noexcept {
+[[gnu::cold]] bool CheckedChannelSource::fail_read(std::size_t c, std::int64_t line) noexcept {
     const ByteInput& input = channels_[c].input;
     if (*input.failure_detail() != '\0') {
         return fail_at(c, line, "%s", input.failure_detail());
@@ -423,7 +429,7 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
         if (line == 1 && last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) {
             first += 3;  // a byte order mark
         }
-        ParsedLine parsed = parse_line(first, last, channel.scale);
+        ParsedLine parsed = parse_line_as_written(first, last, channel.scale);
         char text[kExcerptSize];
         switch (parsed.kind) {
             case LineKind::blank:
@@ -473,11 +479,17 @@ CheckedChannelSource::Read CheckedChannelSource::read_data_line(std::size_t c, d
                     if (!set_scale(c)) {
                         return Read::failed;
                     }
-                    parsed = parse_line(first, last, channel.scale);
+                    parsed = parse_line_as_written(first, last, channel.scale);
                 }
                 channel.data_began = true;
                 time = parsed.time;
                 strain = parsed.strain;
+                if (channel.scale.time_multiplier != 1) [[unlikely]] {
+                    time = apply_unit_factor(time, {0, channel.scale.time_multiplier});
+                }
+                if (channel.scale.strain_multiplier != 1) [[unlikely]] {
+                    strain = apply_unit_factor(strain, {0, channel.scale.strain_multiplier});
+                }
                 return Read::pair;
         }
     }

@@ -201,6 +201,9 @@ std::ptrdiff_t take_digits(const char*& p, const char* last, std::uint64_t& mant
 
 // One pass over the text of a typical recorded number ("-123.456",
 // "1.5e-3"): the grammar walk and the digits' value together.
+// With kShifted, the decimal point moved `shift` places; without, `shift` is
+// never looked at (the common scan, kept as short as it was).
+template <bool kShifted>
 QuickScan quick_scan(const char* first, const char* last, DecimalMark mark, int shift) noexcept {
     const char* p = first;
     const bool negative = p != last && *p == '-';
@@ -241,7 +244,9 @@ QuickScan quick_scan(const char* first, const char* last, DecimalMark mark, int 
         }
     }
     const NumberExtent extent{static_cast<std::size_t>(p - first), touched};
-    scale += shift;
+    if constexpr (kShifted) {
+        scale += shift;
+    }
     if (!exact || mantissa > kMaxExactMantissa || scale < -kMaxExactPower ||
         scale > kMaxExactPower) {
         return {extent, mantissa == 0 && exact, negative ? -0.0 : 0.0};
@@ -260,8 +265,16 @@ double value_of(const QuickScan& scan, const char* first, DecimalMark mark, int 
 
 }  // namespace
 
+ScanResult scan_number(const char* first, const char* last, DecimalMark mark) noexcept {
+    const QuickScan scan = quick_scan<false>(first, last, mark, 0);
+    if (scan.extent.length == 0) {
+        return {first, std::errc::invalid_argument, 0.0};
+    }
+    return {first + scan.extent.length, std::errc{}, value_of(scan, first, mark, 0)};
+}
+
 ScanResult scan_number(const char* first, const char* last, DecimalMark mark, int shift) noexcept {
-    const QuickScan scan = quick_scan(first, last, mark, shift);
+    const QuickScan scan = quick_scan<true>(first, last, mark, shift);
     if (scan.extent.length == 0) {
         return {first, std::errc::invalid_argument, 0.0};
     }
@@ -269,7 +282,7 @@ ScanResult scan_number(const char* first, const char* last, DecimalMark mark, in
 }
 
 PrefixScan scan_number_prefix(const char* first, const char* last, DecimalMark mark) noexcept {
-    const QuickScan scan = quick_scan(first, last, mark, 0);
+    const QuickScan scan = quick_scan<false>(first, last, mark, 0);
     if (scan.extent.length == 0) {
         return {{first, std::errc::invalid_argument, 0.0}, scan.extent.touched_end};
     }

@@ -40,7 +40,9 @@ struct ScanResult {
 // `shift`, the number times 10^shift, rounded once from its decimal text (a
 // strain in mm/m read as microstrain: shift 3).
 [[nodiscard]] ScanResult scan_number(const char* first, const char* last,
-                                     DecimalMark mark = DecimalMark::point, int shift = 0) noexcept;
+                                     DecimalMark mark = DecimalMark::point) noexcept;
+[[nodiscard]] ScanResult scan_number(const char* first, const char* last, DecimalMark mark,
+                                     int shift) noexcept;
 
 // The same for text that arrives in blocks: `touched_end` tells that finding
 // the number's end needed a look at `last`, so that more text after it could

@@ -88,13 +88,14 @@ public:
 
     // Reads the next field as a number in one pass when it is a plain one;
     // false, the cursor unmoved, for anything else (next() tells what).
-    bool number(double& value, int shift = 0) noexcept {
+    [[gnu::always_inline]] bool number(double& value, int shift = 0) noexcept {
         if (!more_) {
             return false;
         }
         char* const start = p_;
         skip_trim();
-        const ScanResult scanned = scan_number(p_, last_, mark_, shift);
+        const ScanResult scanned =
+            shift == 0 ? scan_number(p_, last_, mark_) : scan_number(p_, last_, mark_, shift);
         if (scanned.ec != std::errc{}) {
             p_ = start;
             return false;
@@ -1298,6 +1299,7 @@ void TableReader::attach(std::FILE* file, std::span<char> buffer, const TableOpt
     shifts_.clear();
     multipliers_.clear();
     stamp_field_ = kNoField;
+    scaled_ = false;
     clock_ = TimeStampClock{};
     start_stamp_[0] = '\0';
     stop_ = TableStop{};
@@ -1476,6 +1478,9 @@ bool TableReader::set_up_columns(const std::array<std::size_t, kTableColumnCount
         multipliers_[i] = scale.multiplier;
         result.units[c] = scale.unit;
     }
+    scaled_ = stamp_field_ != kNoField ||
+              std::any_of(shifts_.begin(), shifts_.end(), [](int s) { return s != 0; }) ||
+              std::any_of(multipliers_.begin(), multipliers_.end(), [](int m) { return m != 1; });
     // The data line is the first row: its cells read again in their units.
     for (std::size_t c = 0; c < kTableColumnCount; ++c) {
         std::string text = chosen_text[c];
@@ -1945,6 +1950,7 @@ bool TableReader::leave_out_bad_row() noexcept {
     return true;
 }
 
+template <bool kScaled>
 [[gnu::always_inline]] inline bool TableReader::parse_line(RowValues& values) noexcept {
     FieldCursor cursor(line_first_, line_last_, separator_, mark_);
     Field field{};
@@ -1952,9 +1958,12 @@ bool TableReader::leave_out_bad_row() noexcept {
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned roles = roles_[i];
         double value = 0.0;
-        if (roles != 0 && i != stamp_field_ && cursor.number(value, shifts_[i])) {
+        if (roles != 0 && (!kScaled || i != stamp_field_) &&
+            cursor.number(value, kScaled ? shifts_[i] : 0)) {
             // A plain number, the common case: one pass over its text.
-            scale_time(i, value);
+            if constexpr (kScaled) {
+                scale_time(i, value);
+            }
         } else if (!cursor.next(field)) {
             std::size_t missing = i;
             while (roles_[missing] == 0) {
@@ -1965,18 +1974,18 @@ bool TableReader::leave_out_bad_row() noexcept {
             return false;
         } else if (roles == 0) {
             continue;
-        } else if (i == stamp_field_) {
+        } else if (kScaled && i == stamp_field_) {
             if (!stamp_value(field.first, field.last, i, value)) {
                 return false;
             }
-        } else if (const Cell cell = convert_cell(field, mark_, value, shifts_[i]);
+        } else if (const Cell cell = convert_cell(field, mark_, value, kScaled ? shifts_[i] : 0);
                    cell != Cell::number) {
             stop_at(
                 cell == Cell::empty ? TableStopReason::empty_cell : TableStopReason::not_a_number,
                 i + 1,
                 std::string_view(field.first, static_cast<std::size_t>(field.last - field.first)));
             return false;
-        } else {
+        } else if constexpr (kScaled) {
             scale_time(i, value);
         }
         // Each value the field gives: one, unless columns repeat.
@@ -1987,11 +1996,15 @@ bool TableReader::leave_out_bad_row() noexcept {
     return true;
 }
 
+[[gnu::always_inline]] inline bool TableReader::parse_row(RowValues& values) noexcept {
+    return scaled_ ? parse_line<true>(values) : parse_line<false>(values);
+}
+
 bool TableReader::read_row(SampleRow& row) noexcept {
     if (!ended_ && held_ == Held::none) [[likely]] {
         RowValues values{};
         const LineStatus status = next_line();
-        if (status == LineStatus::line && parse_line(values)) [[likely]] {
+        if (status == LineStatus::line && parse_row(values)) [[likely]] {
             return take_row(values, line_number_, row);
         }
         return read_row_on(true, status, row);
@@ -2038,7 +2051,7 @@ bool TableReader::read_row(SampleRow& row) noexcept {
         }
         RowValues values{};
         status = next_line();
-        if (status == LineStatus::line && parse_line(values)) {
+        if (status == LineStatus::line && parse_row(values)) {
             return take_row(values, line_number_, row);
         }
         line_read = true;

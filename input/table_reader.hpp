@@ -383,7 +383,11 @@ private:
     [[nodiscard]] bool take_cell(std::size_t index, RowValues& values) noexcept;
     // The current line, read whole, into `values`; false, with the stop set,
     // when it is no row.
+    template <bool kScaled>
     [[nodiscard]] bool parse_line(RowValues& values) noexcept;
+    // parse_line for the columns as they are: with units or stamps to apply
+    // (kScaled), or none.
+    [[nodiscard]] bool parse_row(RowValues& values) noexcept;
     // Hands out the row of `values`, read from line `line`; false, with the
     // failure set, when its time goes back.
     [[nodiscard]] bool take_row(const RowValues& values, std::size_t line, SampleRow& row) noexcept;
@@ -456,6 +460,7 @@ private:
     // The field of time stamps, when the time is stamped; kNoField else.
     static constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
     std::size_t stamp_field_ = kNoField;
+    bool scaled_ = false;  // a field has a shift, a multiplier or stamps
     TimeStampClock clock_;
     ClockReading reading_;  // the time stamp of the row parsed last
     std::array<char, 64> start_stamp_{};
