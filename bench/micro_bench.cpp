@@ -25,6 +25,7 @@
 #include "synthetic_rosette.hpp"
 #include "table_reader.hpp"
 #include "temp_folder.hpp"
+#include "time_stamp.hpp"
 
 namespace {
 
@@ -84,6 +85,36 @@ void scan_number(benchmark::State& state) {
     state.SetLabel(style_label(state.range(0)));
 }
 BENCHMARK(scan_number)->DenseRange(0, 2);
+
+// A time column's cells read as stamps, beside scan_number's plain numbers:
+// clock times 1 ms apart (0), ISO date-times with a zone (1).
+void parse_time_stamp(benchmark::State& state) {
+    std::vector<std::string> cells;
+    for (int ms = 0; ms < 4096; ++ms) {
+        char text[48];
+        const int second = 36000 + ms / 1000;
+        if (state.range(0) == 0) {
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", second / 3600,
+                          second % 3600 / 60, second % 60, ms % 1000);
+        } else {
+            std::snprintf(text, sizeof text, "2024-03-15T%02d:%02d:%02d.%03d+01:00", second / 3600,
+                          second % 3600 / 60, second % 60, ms % 1000);
+        }
+        cells.emplace_back(text);
+    }
+    std::size_t i = 0;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const std::string& cell = cells[i++ & 4095];
+        const tervalin::TimeStamp stamp = tervalin::parse_time_stamp(cell);
+        benchmark::DoNotOptimize(stamp.microseconds);
+        bytes += static_cast<std::int64_t>(cell.size());
+    }
+    state.SetBytesProcessed(bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.SetLabel(state.range(0) == 0 ? "clock time" : "ISO date-time, zone");
+}
+BENCHMARK(parse_time_stamp)->DenseRange(0, 1);
 
 // Three channel files in a private temporary folder, removed at exit.
 class ChannelFiles {

@@ -113,6 +113,18 @@ awk -F'\t' 'BEGIN { OFS = "\t" } NR == 1 { print "Date", $0, "Status"; next }
     { print "2026-12-12", $0, "ok" }' "$work/table.txt" > "$work/export.txt"
 measure export -- "$program" -q --table "$work/export.txt" --columns 2,3,4,5 "$work/export.out"
 expect_status export 0
+# Compressed: the same table through zlib as it streams.
+gzip -6 -c "$work/table.txt" > "$work/table.txt.gz"
+measure table_gz -- "$program" -q --table "$work/table.txt.gz" "$work/table_gz.out"
+expect_status table_gz 0
+table_gz_same=$(cmp -s "$work/table_gz.out" "$work/program.result" && echo yes || echo NO)
+# Time stamps in place of seconds: clock times 1 ms apart from 10:00:00.
+awk -F'\t' 'BEGIN { OFS = "\t" } NR == 1 { print; next }
+    { ms = NR - 2; s = 36000 + int(ms / 1000); printf "%02d:%02d:%02d.%03d", int(s / 3600),
+      int(s % 3600 / 60), s % 60, ms % 1000; print "", $2, $3, $4 }' "$work/table.txt" \
+    > "$work/stamped.txt"
+measure stamped -- "$program" -q --table "$work/stamped.txt" "$work/stamped.out"
+expect_status stamped 0
 
 # The chart of 10,000,000 rows: its size and the memory it takes.
 measure plot_big -- "$program" -q --plot "$work/big.svg" "$work/g_x.txt" "$work/g_45.txt" \
@@ -154,6 +166,8 @@ row "tervalin -q X D Y OUT (arguments)" args
 row "arguments, 10,000,000 rows" args_big
 row "--table, the same 1M rows" table
 row "--table, with date and status" export
+row "--table, gzip" table_gz
+row "--table, clock time stamps" stamped
 row "--plot, 10,000,000 rows" plot_big
 echo
 
@@ -215,6 +229,16 @@ printf '%-34s %10s   (%s input bytes a row against %s: the same lines to write)\
 printf '%-34s %10s   channel files %s s %s\n' "--table (4 columns), wall s" "$t_table" \
     "$t_args" "$(verdict "$t_table" "$t_args")"
 printf '%-34s %10s\n' "--table file = channel files' file" "$table_same"
+t_table_gz=$(median "$work/table_gz.times" 1)
+r_gzip=$(awk -v a="$t_table_gz" -v b="$t_table" 'BEGIN { printf "%.2f", a / b }')
+gz_mib=$(median "$work/table_gz.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
+printf '%-34s %10s   target <= %-6s %s\n' "--table gzip / plain, wall" "$r_gzip" "2" \
+    "$(verdict "$r_gzip" 2)"
+printf '%-34s %10s   target <= %-6s %s\n' "--table gzip peak RSS, MiB" "$gz_mib" "4" \
+    "$(verdict "$gz_mib" 4)"
+printf '%-34s %10s\n' "--table gzip file = plain's file" "$table_gz_same"
+t_stamped=$(median "$work/stamped.times" 1)
+printf '%-34s %10s   plain seconds %s s\n' "--table clock stamps, wall s" "$t_stamped" "$t_table"
 plot_mib=$(median "$work/plot_big.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
 printf '%-34s %10s   target < 400 %s\n' "--plot on 10M rows: SVG KiB" "$plot_kib" \
     "$(verdict "$plot_kib" 399)"
