@@ -347,7 +347,7 @@ bool CheckedChannelSource::fail_at(std::size_t c, std::int64_t line, const char*
 }
 
 [[gnu::cold]] void CheckedChannelSource::keep_header(Channel& channel, const char* first,
-                                       const char* last) noexcept {
+                                                     const char* last) noexcept {
     const std::string_view line(first, static_cast<std::size_t>(last - first));
     if (channel.first_header[0] == '\0') {
         escape_excerpt(line, channel.first_header.data(), channel.first_header.size());
