@@ -3,8 +3,8 @@
 # goes, and what it installed works together:
 #
 # - bin/tervalin, share/man/man1/tervalin.1.gz (the page the build made),
-#   and README.md, copyright, changelog.gz and the examples in
-#   share/doc/tervalin;
+#   share/bash-completion/completions/tervalin, and README.md, copyright,
+#   changelog.gz and the examples in share/doc/tervalin;
 # - the installed program reduces the installed example rosette to the
 #   installed expected principal strain file;
 # - its --version names the version of the changelog's latest entry.
@@ -31,7 +31,7 @@ rm -f "$prefix.log"
 cd "$prefix" || exit 1
 
 doc=share/doc/tervalin
-for file in bin/tervalin share/man/man1/tervalin.1.gz \
+for file in bin/tervalin share/man/man1/tervalin.1.gz share/bash-completion/completions/tervalin \
     $doc/README.md $doc/copyright $doc/changelog.gz $doc/examples/rosette_x.txt \
     $doc/examples/rosette_45.txt $doc/examples/rosette_y.txt $doc/examples/expected_principal_strains.txt; do
     [ -f "$file" ] || fail "$file was not installed"
