@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "column_units.hpp"
+#include "correction_options.hpp"
 #include "run_output.hpp"
 #include "utf8_text.hpp"
 
@@ -57,6 +58,7 @@ struct GivenOptions {
     std::string strain_unit;
     std::string time_unit;
     double time_tolerance = 0.0;
+    CorrectionText corrections;
 };
 
 // -n: a whole number of at least 1, and one the row count can hold.
@@ -188,6 +190,7 @@ void describe_command_line(CLI::App& app, CommandLine& line, GivenOptions& given
     add_table_options(app, line, given);
     add_unit_options(app, given);
     add_check_options(app, line, given);
+    add_correction_options(app, line, given.corrections);
     app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", given.names,
                    "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
         ->type_name("");
@@ -459,6 +462,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return refuse(*refusal);
     }
     if (Refusal refusal = take_units(given, line)) {
+        return refuse(*refusal);
+    }
+    if (Refusal refusal = take_corrections(app, given.corrections, line)) {
         return refuse(*refusal);
     }
     if (Refusal refusal = take_outputs(app, given, line)) {

@@ -19,6 +19,7 @@
 #include "row_reduction.hpp"
 #include "sample_row.hpp"
 #include "checked_channels.hpp"
+#include "corrected_source.hpp"
 #include "table_reader.hpp"
 
 namespace tervalin {
@@ -36,6 +37,9 @@ struct CommandLine {
     ReductionSettings settings;               // layout, angle, material
     ChannelChecks checks;                     // how the inputs are held to their times and cells
     FileFormat format = FileFormat::classic;
+    CorrectionRequest corrections;  // what is corrected before the reduction, the window kept
+    bool gauges = false;            // the corrected gauge strains as columns
+    bool verbose = false;           // the offsets and corrections on standard error
 };
 
 // What parsing came to: a run to make, or an end with its status after the

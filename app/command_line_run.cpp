@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <utility>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -11,6 +13,7 @@
 
 #include "channel_reader.hpp"
 #include "chart_sink.hpp"
+#include "corrected_source.hpp"
 #include "line_writer.hpp"
 #include "platform.hpp"
 #include "row_loop.hpp"
@@ -98,7 +101,12 @@ struct CommandLineRun {
         if (source != nullptr) {
             skipped = source->skipped();
         }
+        if (corrected) {
+            offsets = corrected->offsets();
+            zero_rows = corrected->zero_window_rows();
+        }
         source = nullptr;
+        corrected.reset();
         channel_source.reset();
         buffers.reset();
         table_buffer.reset();
@@ -111,7 +119,12 @@ struct CommandLineRun {
         std::array<std::array<char, CheckedChannelSource::kBufferSize>, kChannelCount>;
     std::unique_ptr<ChannelBuffers> buffers;
     std::unique_ptr<CheckedChannelSource> channel_source;
+    // The channel files and the table as opened, to read them again from the start.
+    std::array<std::FILE*, kChannelCount> channel_files{};
+    std::array<std::string, kChannelCount> channel_names;
+    std::FILE* table_file = nullptr;
     TableReader table;
+    std::unique_ptr<CorrectedSource> corrected;
     std::unique_ptr<std::array<char, kTableBufferSize>> table_buffer;
     RowSource* source = nullptr;
     std::unique_ptr<LineWriter> writer = std::make_unique<LineWriter>();
@@ -121,6 +134,8 @@ struct CommandLineRun {
     StrainFigures figures;
     UnusedInput unused;
     SkippedRows skipped;
+    std::array<double, 3> offsets{};  // subtracted from the gauges
+    std::int64_t zero_rows = 0;       // the rows of the --zero window
 };
 
 // How messages call an input: "standard input" for -, else its name escaped.
@@ -153,10 +168,60 @@ bool open_channel_files(CommandLineRun& run) {
         names[c] = run.line.channel_files[c] == kStandardInput ? "standard input"
                                                                : run.line.channel_files[c];
     }
+    run.channel_files = files;
+    run.channel_names = names;
     run.channel_source =
         std::make_unique<CheckedChannelSource>(files, buffers, names, run.line.checks);
     run.source = run.channel_source.get();
     return true;
+}
+
+// True when every input file can be read again from its start.
+bool inputs_rewind(const CommandLineRun& run) {
+    for (std::FILE* file : run.inputs) {
+        if (std::fseek(file, 0, SEEK_CUR) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The inputs read anew from their start, or null when they cannot be.
+RowSource* rewind_inputs(CommandLineRun& run) noexcept {
+    try {
+        for (std::FILE* file : run.inputs) {
+            if (std::fseek(file, 0, SEEK_SET) != 0) {
+                return nullptr;
+            }
+        }
+        if (run.line.table) {
+            const TableOpenResult opened =
+                run.table.open(run.table_file, *run.table_buffer, run.line.table_options);
+            return opened.status == TableOpenStatus::ok ? &run.table : nullptr;
+        }
+        std::array<std::span<char>, kChannelCount> buffers;
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            buffers[c] = (*run.buffers)[c];
+        }
+        run.channel_source = std::make_unique<CheckedChannelSource>(
+            run.channel_files, buffers, run.channel_names, run.line.checks);
+        return run.channel_source.get();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Puts the corrections asked for between the inputs and the row loop.
+void correct_rows(CommandLineRun& run) {
+    if (!run.line.corrections.any()) {
+        return;
+    }
+    CorrectedSource::Rewind rewind;
+    if (inputs_rewind(run)) {
+        rewind = [&run] { return rewind_inputs(run); };
+    }
+    run.corrected = std::make_unique<CorrectedSource>(*run.source, run.line.corrections, rewind);
+    run.source = run.corrected.get();
 }
 
 // Opens the table and reads its header; the status to end with when that failed.
@@ -165,6 +230,7 @@ std::optional<int> open_table(CommandLineRun& run) {
     if (file == nullptr) {
         return kFailureStatus;
     }
+    run.table_file = file;
     run.table_buffer = std::make_unique<std::array<char, kTableBufferSize>>();
     const TableOpenResult opened = run.table.open(file, *run.table_buffer, run.line.table_options);
     if (opened.status != TableOpenStatus::ok) {
@@ -178,11 +244,13 @@ std::optional<int> open_table(CommandLineRun& run) {
 // Opens the row source; the status to end with when that failed.
 std::optional<int> open_source(CommandLineRun& run) {
     if (run.line.table) {
-        return open_table(run);
-    }
-    if (!open_channel_files(run)) {
+        if (std::optional<int> failed = open_table(run)) {
+            return failed;
+        }
+    } else if (!open_channel_files(run)) {
         return kFailureStatus;
     }
+    correct_rows(run);
     return std::nullopt;
 }
 
@@ -241,14 +309,15 @@ std::string chart_title(const CommandLine& line) {
 // Reads, reduces and writes every row, the chart included; the status to end
 // with when a write failed.
 std::optional<int> reduce_rows(CommandLineRun& run) {
-    const RowColumns columns = columns_for(run.line.settings);
+    RowColumns columns = columns_for(run.line.settings);
+    columns.gauges = run.line.gauges;
     run.writer->attach(run.output.stream());
     StreamingFileSink file_sink(*run.writer, run.line.format, columns);
     std::vector<RowSink*> sinks{&file_sink};
     std::unique_ptr<ChartSink> chart;
     if (run.plot_output) {
-        chart =
-            std::make_unique<ChartSink>(chart_title(run.line), columns, run.plot_output->stream());
+        chart = std::make_unique<ChartSink>(chart_title(run.line), columns_for(run.line.settings),
+                                            run.plot_output->stream());
         sinks.push_back(chart.get());
     }
     const RowLoopEnd end =
@@ -268,6 +337,34 @@ std::optional<int> reduce_rows(CommandLineRun& run) {
 
 // Data that became part of no row must not vanish silently, nor rows left
 // out as bad.
+// --verbose: the offsets subtracted and where they came from.
+void report_offsets(const CommandLineRun& run) {
+    const CorrectionRequest& request = run.line.corrections;
+    if (!run.line.verbose ||
+        !(request.zero_rows || request.zero_seconds || request.offsets_given)) {
+        return;
+    }
+    std::fflush(stdout);
+    const bool delta = run.line.settings.layout == RosetteLayout::delta;
+    std::array<char, 32> x{};
+    std::array<char, 32> d{};
+    std::array<char, 32> y{};
+    for (auto [text, value] : {std::pair{&x, run.offsets[0]}, std::pair{&d, run.offsets[1]},
+                               std::pair{&y, run.offsets[2]}}) {
+        *std::to_chars(text->data(), text->data() + text->size() - 1, value).ptr = '\0';
+    }
+    std::fprintf(stderr, "tervalin: offsets subtracted (microstrain%s): %s %s, %s %s, %s %s\n",
+                 request.offsets_given ? ", as given"
+                 : request.zero_rows   ? ", the means of the first rows"
+                                       : ", the means of the first seconds' rows",
+                 delta ? "a" : "x", x.data(), delta ? "b" : "d", d.data(), delta ? "c" : "y",
+                 y.data());
+    if (!request.offsets_given) {
+        std::fprintf(stderr, "tervalin: the zero window held %lld rows\n",
+                     static_cast<long long>(run.zero_rows));
+    }
+}
+
 void report_unused_data(const CommandLineRun& run) {
     if (run.skipped.count > 0) {
         std::fflush(stdout);
@@ -297,6 +394,9 @@ std::string json_text(const CommandLineRun& run) {
     if (run.line.table && !run.table.start_stamp().empty()) {
         description.start = std::string(run.table.start_stamp());
     }
+    description.offsets = run.offsets;
+    description.corrections = run.line.corrections;
+    description.angle_min_shear = run.line.settings.angle_min_shear;
     if (run.line.settings.material) {
         description.stress_unit = stress_unit_name(run.line.settings.material->modulus.unit);
     }
@@ -374,6 +474,7 @@ int run(const CommandLine& line) {
     if (rows_failed) {
         return *rows_failed;
     }
+    report_offsets(run);
     report_unused_data(run);
     if (!write_json_file(run)) {
         return kFailureStatus;

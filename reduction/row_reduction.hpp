@@ -5,6 +5,8 @@
 //   reduce_row({rectangular, angle, 200 GPa as 200000 MPa, 0.3}, {0, 475, -225, -325})
 //     -> strains {575, -425, 1000}, angle -18.434949, stresses s1 98.351648,
 //        s2 -55.494505, tau_max 76.923077, von Mises 134.94689 (MPa)
+//   reduce_row({rectangular, angle, angle_min_shear 10}, {0, 3, 3, 3})
+//     -> strains {3, 3, 0}: angle NaN (no direction where the strains are equal)
 #pragma once
 
 #include <optional>
@@ -28,6 +30,9 @@ struct Material {
 struct ReductionSettings {
     RosetteLayout layout = RosetteLayout::rectangular;
     bool angle = false;
+    // The angle is NaN, undefined, where the maximum shear strain is below
+    // this many microstrain (0: never; the shear is never negative).
+    double angle_min_shear = 0.0;
     std::optional<Material> material;
 };
 

@@ -9,6 +9,7 @@ RowColumns columns_for(const ReductionSettings& settings) noexcept {
     if (settings.material) {
         columns.unit = settings.material->modulus.unit;
     }
+    columns.layout = settings.layout;
     return columns;
 }
 
@@ -28,6 +29,11 @@ std::size_t row_fields(const RowColumns& columns, const ReducedRow& row,
             fields[count++] = value;
         }
     }
+    if (columns.gauges) {
+        for (const double value : {row.sample.x, row.sample.d, row.sample.y}) {
+            fields[count++] = value;
+        }
+    }
     return count;
 }
 
@@ -41,6 +47,9 @@ std::string csv_header(const RowColumns& columns) {
         for (const char* name : {",s1_", ",s2_", ",tau_max_", ",von_mises_"}) {
             header += name + unit;
         }
+    }
+    if (columns.gauges) {
+        header += columns.layout == RosetteLayout::delta ? ",a_ue,b_ue,c_ue" : ",x_ue,d_ue,y_ue";
     }
     return header;
 }

@@ -4,6 +4,8 @@
 //   csv_header({})                              -> "time_s,e1_ue,e2_ue,max_shear_ue"
 //   csv_header({.angle = true, .stresses = true, .unit = StressUnit::ksi})
 //     -> "time_s,e1_ue,e2_ue,max_shear_ue,angle_deg,s1_ksi,s2_ksi,tau_max_ksi,von_mises_ksi"
+//   csv_header({.gauges = true, .layout = RosetteLayout::delta})
+//     -> "time_s,e1_ue,e2_ue,max_shear_ue,a_ue,b_ue,c_ue"
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,10 @@ struct RowColumns {
     bool angle = false;
     bool stresses = false;
     StressUnit unit = StressUnit::mpa;
+    // The row's gauge strains, as corrected, last: x_ue, d_ue, y_ue, or
+    // a_ue, b_ue, c_ue for a delta rosette.
+    bool gauges = false;
+    RosetteLayout layout = RosetteLayout::rectangular;
 };
 
 // The columns a run's settings call for.

@@ -22,6 +22,53 @@ json extreme(const TimedExtreme& extreme) {
     return json{{"value", optional_number(extreme.value)}, {"time", optional_number(extreme.time)}};
 }
 
+// Each correction in force, by name.
+json corrections_json(const RunDescription& run) {
+    const CorrectionRequest& request = run.corrections;
+    const GaugeCorrections& gauges = request.gauges;
+    json corrections = json::object();
+    const bool delta = gauges.layout == RosetteLayout::delta;
+    json inverted = json::array();
+    for (std::size_t g = 0; g < gauges.invert.size(); ++g) {
+        if (gauges.invert[g]) {
+            inverted.push_back(std::string(1, (delta ? "abc" : "xdy")[g]));
+        }
+    }
+    if (!inverted.empty()) {
+        corrections["invert"] = inverted;
+    }
+    if (request.zero_rows) {
+        corrections["zero"] = {{"rows", *request.zero_rows}};
+    } else if (request.zero_seconds) {
+        corrections["zero"] = {{"seconds", *request.zero_seconds}};
+    }
+    if (request.offsets_given) {
+        corrections["offsets"] = "given";
+    }
+    if (gauges.gauge_factor) {
+        corrections["gauge_factor"] = {{"instrument", gauges.gauge_factor->instrument},
+                                       {"gauge", gauges.gauge_factor->gauge}};
+    }
+    if (gauges.transverse) {
+        corrections["transverse_sensitivity"] = {{"kt", *gauges.transverse},
+                                                 {"kt_poisson", gauges.kt_poisson}};
+    }
+    if (request.from || request.to) {
+        json window = json::object();
+        if (request.from) {
+            window["from"] = *request.from;
+        }
+        if (request.to) {
+            window["to"] = *request.to;
+        }
+        corrections["window"] = window;
+    }
+    if (run.angle_min_shear > 0) {
+        corrections["angle_min_shear"] = run.angle_min_shear;
+    }
+    return corrections;
+}
+
 }  // namespace
 
 std::string summary_json(const StrainFigures& figures, const RunDescription& run,
@@ -46,6 +93,8 @@ std::string summary_json(const StrainFigures& figures, const RunDescription& run
           {"e2", peak(figures.peaks.e2, figures.peak_times.e2)},
           {"shear", peak(figures.peaks.shear, figures.peak_times.shear)}}},
     };
+    document["offsets"] = {{"x", run.offsets[0]}, {"d", run.offsets[1]}, {"y", run.offsets[2]}};
+    document["corrections"] = corrections_json(run);
     if (figures.with_angle) {
         document["angle_at_peak_e1"] = optional_number(figures.angle_at_peak_e1);
     }

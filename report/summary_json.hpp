@@ -24,7 +24,13 @@
 // where the first was. Names that are not valid UTF-8 have their bad bytes
 // replaced by U+FFFD. "start" is the first row's time stamp as the input
 // wrote it ("2024-03-15 10:42:07.125"), the times being seconds from it, or
-// null when the times were numbers.
+// null when the times were numbers. "offsets" holds what was subtracted from
+// each gauge, {"x": 12.0, "d": -8.0, "y": 5.0} (zeros without a correction);
+// "corrections" names each correction in force, {} for none:
+//   {"invert": ["d"], "zero": {"rows": 3} or {"seconds": 2.0}, "offsets": "given",
+//    "gauge_factor": {"instrument": 2.0, "gauge": 2.1},
+//    "transverse_sensitivity": {"kt": [0.02, 0.02, 0.02], "kt_poisson": 0.285},
+//    "window": {"from": 1.0, "to": 2.0}, "angle_min_shear": 20.0}
 #pragma once
 
 #include <array>
@@ -32,6 +38,7 @@
 #include <optional>
 #include <string>
 
+#include "corrected_source.hpp"
 #include "row_source.hpp"
 #include "sample_row.hpp"
 #include "strain_summary.hpp"
@@ -46,6 +53,11 @@ struct RunDescription {
     std::string stress_unit;  // the stresses' unit when the run computed them
     // The first row's time stamp as written, when the time column held stamps.
     std::optional<std::string> start;
+    // The offsets subtracted from the gauges (zero when none), and the
+    // corrections in force.
+    std::array<double, kChannelCount> offsets{};
+    CorrectionRequest corrections;
+    double angle_min_shear = 0.0;
 };
 
 // The summary as one line of JSON, without a line end.
