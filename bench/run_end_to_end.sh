@@ -125,6 +125,11 @@ awk -F'\t' 'BEGIN { OFS = "\t" } NR == 1 { print; next }
     > "$work/stamped.txt"
 measure stamped -- "$program" -q --table "$work/stamped.txt" "$work/stamped.out"
 expect_status stamped 0
+# Every correction at once: the zero window read first, then the file again.
+measure corrected -- "$program" -q --table "$work/table.txt" --invert d --zero 1000 \
+    --gauge-factor 2.0:2.10 --transverse-sensitivity 0.02,0.03,0.01 --from 0.5 --angle \
+    --angle-min-shear 5 "$work/corrected.out"
+expect_status corrected 0
 
 # The chart of 10,000,000 rows: its size and the memory it takes.
 measure plot_big -- "$program" -q --plot "$work/big.svg" "$work/g_x.txt" "$work/g_45.txt" \
@@ -168,6 +173,7 @@ row "--table, the same 1M rows" table
 row "--table, with date and status" export
 row "--table, gzip" table_gz
 row "--table, clock time stamps" stamped
+row "--table, every correction" corrected
 row "--plot, 10,000,000 rows" plot_big
 echo
 
@@ -239,6 +245,13 @@ printf '%-34s %10s   target <= %-6s %s\n' "--table gzip peak RSS, MiB" "$gz_mib"
 printf '%-34s %10s\n' "--table gzip file = plain's file" "$table_gz_same"
 t_stamped=$(median "$work/stamped.times" 1)
 printf '%-34s %10s   plain seconds %s s\n' "--table clock stamps, wall s" "$t_stamped" "$t_table"
+t_corrected=$(median "$work/corrected.times" 1)
+r_corrected=$(awk -v a="$t_corrected" -v b="$t_table" 'BEGIN { printf "%.2f", a / b }')
+corrected_mib=$(median "$work/corrected.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
+printf '%-34s %10s   target <= %-6s %s\n' "every correction / none, wall" "$r_corrected" "1.2" \
+    "$(verdict "$r_corrected" 1.2)"
+printf '%-34s %10s   target <= %-6s %s\n' "every correction, peak RSS MiB" "$corrected_mib" "4" \
+    "$(verdict "$corrected_mib" 4)"
 plot_mib=$(median "$work/plot_big.times" 2 | awk '{ printf "%.1f", $1 / 1024 }')
 printf '%-34s %10s   target < 400 %s\n' "--plot on 10M rows: SVG KiB" "$plot_kib" \
     "$(verdict "$plot_kib" 399)"
