@@ -14,7 +14,9 @@ std::vector<ChartPanel> panels_for(const RowColumns& columns) {
                           {"s1", "s2", "von Mises"}});
     }
     if (columns.angle) {
-        panels.push_back({"Angle (°)", {"principal angle"}});
+        // A direction: 89.9° and -89.9° are 0.2° apart, so the line breaks
+        // where the angle wraps rather than crossing the panel.
+        panels.push_back({"Angle (°)", {"principal angle"}, 180.0});
     }
     return panels;
 }

@@ -2,7 +2,9 @@
 // reduction; the picture is written into its file when the sink is finished.
 //
 // Panels: "Strain (µε)" with e1, e2 and max shear; with stresses, "Stress
-// (MPa)" (or ksi) with s1, s2 and von Mises; with the angle, "Angle (°)".
+// (MPa)" (or ksi) with s1, s2 and von Mises; with the angle, "Angle (°)",
+// whose line breaks where the angle wraps from 90° to -90° or back (period
+// 180, strain_chart.hpp): rows 89, -89 draw a point at 89 and one at -89.
 #pragma once
 
 #include <cstdio>

@@ -43,6 +43,7 @@ StrainChart::StrainChart(std::string title, std::vector<ChartPanel> panels)
         throw std::invalid_argument("a chart has 1 to 3 panels");
     }
     std::size_t series = 0;
+    std::vector<double> periods;
     for (ChartPanel& p : panels) {
         if (p.series.empty() || p.series.size() > kMaxSeriesPerPanel) {
             throw std::invalid_argument("a chart panel has 1 to 3 series");
@@ -54,9 +55,10 @@ StrainChart::StrainChart(std::string title, std::vector<ChartPanel> panels)
         }
         panel.first_series = series;
         series += p.series.size();
+        periods.resize(series, p.wrap_period);
         panels_.push_back(std::move(panel));
     }
-    buckets_ = TimeBuckets(series, kChartBuckets);
+    buckets_ = TimeBuckets(series, kChartBuckets, periods);
 }
 
 // ================================================================ writing
@@ -236,12 +238,15 @@ std::size_t column_of(const TimeBuckets& buckets, std::size_t bucket, const Axis
     return place < static_cast<double>(columns) ? static_cast<std::size_t>(place) : columns - 1;
 }
 
-// Calls draw(column, extent) for each pixel column that holds buckets of
-// `series`, left to right, with the extents of its buckets merged.
+// Calls draw(column, extent, wrap) for each pixel column that holds buckets
+// of `series`, left to right, with the extents of its buckets merged; wrap
+// holds their WrapExtents joined when the series wraps, else nothing.
 template <typename Draw>
 void for_each_column(const TimeBuckets& buckets, std::size_t series, const AxisTicks& time,
                      std::size_t columns, Draw draw) noexcept {
+    const double period = buckets.period(series);
     BucketExtent column_extent;
+    WrapExtent column_wrap;
     std::size_t column = 0;
     bool pending = false;
     for (std::size_t bucket = 0; bucket < buckets.bucket_count(); ++bucket) {
@@ -251,24 +256,28 @@ void for_each_column(const TimeBuckets& buckets, std::size_t series, const AxisT
         }
         const std::size_t c = column_of(buckets, bucket, time, columns);
         if (pending && c != column) {
-            draw(column, column_extent);
+            draw(column, column_extent, column_wrap);
             column_extent = BucketExtent{};
+            column_wrap = WrapExtent{};
         }
         column = c;
         pending = true;
         column_extent.min = std::min(column_extent.min, e.min);
         column_extent.max = std::max(column_extent.max, e.max);
         column_extent.gap = column_extent.gap || e.gap;
+        if (const WrapExtent* w = buckets.wrap_at(series, bucket); w != nullptr) {
+            column_wrap = joined(column_wrap, *w, period);
+        }
     }
     if (pending) {
-        draw(column, column_extent);
+        draw(column, column_extent, column_wrap);
     }
 }
 
 // The path data of one series, a pixel column at a time: a point, or a
 // vertical stroke from the smallest to the largest value; a column with a
 // value that was not finite ends the line, and a lone point becomes a dash 6
-// pixels wide.
+// pixels wide. A series that wraps also ends its line at each wrap.
 class SeriesPath {
 public:
     SeriesPath(SvgWriter& w, const Scale& y, int left) noexcept : w_(w), y_(y), left_(left) {}
@@ -278,26 +287,32 @@ public:
             end_line();
             return;
         }
-        if (!e.has_value()) {
+        if (e.has_value()) {
+            stroke(column, e.min, e.max);
+        }
+    }
+
+    // A column of a series wrapping with period `period`: the line so far
+    // ends where the column's first value wraps from its last, and within the
+    // column after the values before its first wrap.
+    void wrapped_column(std::size_t column, const BucketExtent& e, const WrapExtent& wrap,
+                        double period) noexcept {
+        if (e.gap) {
+            end_line();
             return;
         }
-        const double x = left_ + static_cast<double>(column) + 0.5;
-        double a = y_(e.min);
-        double b = y_(e.max);
-        if (std::fabs(last_y_ - b) < std::fabs(last_y_ - a)) {
-            std::swap(a, b);  // start at the end nearer the line so far
+        if (!wrap.has_value()) {
+            return;
         }
-        w_.character(run_ == 0 ? 'M' : 'L');
-        w_.number(x);
-        w_.character(' ');
-        w_.number(a);
-        if (e.min < e.max) {
-            w_.character('V');
-            w_.number(b);
+        if (run_ > 0 && std::fabs(wrap.first - last_value_) > period / 2) {
+            end_line();
         }
-        run_single_ = run_ == 0 && !(e.min < e.max);
-        ++run_;
-        last_y_ = b;
+        stroke(column, wrap.head.min, wrap.head.max);
+        if (wrap.wraps) {
+            end_line();
+            stroke(column, wrap.tail.min, wrap.tail.max);
+        }
+        last_value_ = wrap.last;
     }
 
     void end_line() noexcept {
@@ -308,12 +323,34 @@ public:
     }
 
 private:
+    // A point at `lo`, or a vertical stroke from `lo` to `hi`, joined to the line so far.
+    void stroke(std::size_t column, double lo, double hi) noexcept {
+        const double x = left_ + static_cast<double>(column) + 0.5;
+        double a = y_(lo);
+        double b = y_(hi);
+        if (std::fabs(last_y_ - b) < std::fabs(last_y_ - a)) {
+            std::swap(a, b);  // start at the end nearer the line so far
+        }
+        w_.character(run_ == 0 ? 'M' : 'L');
+        w_.number(x);
+        w_.character(' ');
+        w_.number(a);
+        if (lo < hi) {
+            w_.character('V');
+            w_.number(b);
+        }
+        run_single_ = run_ == 0 && !(lo < hi);
+        ++run_;
+        last_y_ = b;
+    }
+
     SvgWriter& w_;
     const Scale& y_;
     int left_;
-    std::size_t run_ = 0;      // columns in the line being drawn
-    bool run_single_ = false;  // its only column is one point
+    std::size_t run_ = 0;      // strokes in the line being drawn
+    bool run_single_ = false;  // its only stroke is one point
     double last_y_ = 0.0;
+    double last_value_ = 0.0;  // of a wrapping series: its last value drawn
 };
 
 void write_series_path(SvgWriter& w, const TimeBuckets& buckets, std::size_t series,
@@ -325,8 +362,16 @@ void write_series_path(SvgWriter& w, const TimeBuckets& buckets, std::size_t ser
     w.integer(clip);
     w.text(")\" d=\"");
     SeriesPath path(w, panel.y, panel.box.left);
-    for_each_column(buckets, series, time, static_cast<std::size_t>(panel.box.width()),
-                    [&path](std::size_t column, const BucketExtent& e) { path.column(column, e); });
+    const double period = buckets.period(series);
+    for_each_column(
+        buckets, series, time, static_cast<std::size_t>(panel.box.width()),
+        [&path, period](std::size_t column, const BucketExtent& e, const WrapExtent& wrap) {
+            if (period > 0.0) {
+                path.wrapped_column(column, e, wrap, period);
+            } else {
+                path.column(column, e);
+            }
+        });
     path.end_line();
     w.text("\"/>\n");
 }

@@ -20,7 +20,24 @@
 //
 // Values round outward to the ticks, time spans the rows' times exactly:
 // e1 from -150 to 900 on one panel runs from -200 to 1000, ticks every 200.
-// A run with no row says "No rows". Only the constructor allocates.
+// A run with no row says "No rows".
+//
+// A panel may say its series wrap with a period (the principal angle, in
+// degrees: 180). Their line then also breaks wherever two consecutive values
+// differ by more than half the period (time_buckets.hpp), inside a pixel
+// column or between two: no stroke or segment spans the wrap. A column with
+// wraps inside draws the stroke of its values before the first wrap and,
+// apart, that of its values after the last; values between wraps are left
+// out. The series of a panel without a period are drawn as if none had one.
+//
+//   rows 60, 75, 89, -89, -75, -60, a column each
+//     -> a line from 60 up to 89, another from -89 to -60; nothing between
+//   rows 89, -89, 89, -89, 89, -88 in one column, the line so far near 89
+//     -> the line so far ends at 89; a new one starts at -88 in that column
+//   rows 89, 10, -70 (the direction turns through 0)
+//     -> one line, as without a period
+//
+// Only the constructor allocates.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +81,8 @@ struct PlotBox {
 struct ChartPanel {
     std::string quantity;
     std::vector<std::string> series;
+    // Its series wrap with this period ("Angle (°)": 180); 0: they do not.
+    double wrap_period = 0.0;
 };
 
 class StrainChart {

@@ -5,11 +5,80 @@
 #include <limits>
 
 namespace tervalin {
+namespace {
 
-TimeBuckets::TimeBuckets(std::size_t series_count, std::size_t bucket_count)
+ValueSpan spanned(const ValueSpan& a, const ValueSpan& b) noexcept {
+    return {std::min(a.min, b.min), std::max(a.max, b.max)};
+}
+
+// Takes the next finite value `v` of a series wrapping with half period `half`.
+void take(WrapExtent& e, double v, double half) noexcept {
+    if (!e.has_value()) {
+        e.first = v;
+        e.head = {v, v};
+        e.tail = {v, v};
+    } else if (std::fabs(v - e.last) > half) {
+        e.wraps = true;
+        e.tail = {v, v};
+    } else {
+        if (!e.wraps) {
+            e.head = spanned(e.head, {v, v});
+        }
+        e.tail = spanned(e.tail, {v, v});
+    }
+    e.last = v;
+}
+
+}  // namespace
+
+WrapExtent joined(const WrapExtent& earlier, const WrapExtent& later, double period) noexcept {
+    if (!earlier.has_value()) {
+        return later;
+    }
+    if (!later.has_value()) {
+        return earlier;
+    }
+    const bool meet = std::fabs(later.first - earlier.last) > period / 2;
+    WrapExtent e;
+    e.first = earlier.first;
+    e.last = later.last;
+    e.wraps = earlier.wraps || meet || later.wraps;
+    e.head = earlier.wraps || meet ? earlier.head : spanned(earlier.head, later.head);
+    e.tail = later.wraps || meet ? later.tail : spanned(earlier.tail, later.tail);
+    return e;
+}
+
+TimeBuckets::TimeBuckets(std::size_t series_count, std::size_t bucket_count,
+                         std::span<const double> periods)
     : series_count_(series_count),
       bucket_count_(std::max<std::size_t>(2, bucket_count + bucket_count % 2)),
-      extents_(series_count_ * bucket_count_) {}
+      extents_(series_count_ * bucket_count_) {
+    for (std::size_t s = 0; s < std::min(series_count_, periods.size()); ++s) {
+        if (std::isfinite(periods[s]) && periods[s] > 0.0) {
+            wrapping_.push_back(s);
+            periods_.push_back(periods[s]);
+        }
+    }
+    wraps_.resize(wrapping_.size() * bucket_count_);
+}
+
+double TimeBuckets::period(std::size_t series) const noexcept {
+    for (std::size_t k = 0; k < wrapping_.size(); ++k) {
+        if (wrapping_[k] == series) {
+            return periods_[k];
+        }
+    }
+    return 0.0;
+}
+
+const WrapExtent* TimeBuckets::wrap_at(std::size_t series, std::size_t bucket) const noexcept {
+    for (std::size_t k = 0; k < wrapping_.size(); ++k) {
+        if (wrapping_[k] == series) {
+            return &wraps_[bucket * wrapping_.size() + k];
+        }
+    }
+    return nullptr;
+}
 
 void TimeBuckets::add(double time, std::span<const double> values) noexcept {
     ++rows_;
@@ -27,6 +96,13 @@ void TimeBuckets::add(double time, std::span<const double> values) noexcept {
             e.max = v > e.max ? v : e.max;
         } else {
             e.gap = true;
+        }
+    }
+    WrapExtent* const wrap_run = wraps_.data() + bucket * wrapping_.size();
+    for (std::size_t k = 0; k < wrapping_.size(); ++k) {
+        const std::size_t s = wrapping_[k];
+        if (s < values.size() && std::isfinite(values[s])) {
+            take(wrap_run[k], values[s], periods_[k] / 2);
         }
     }
 }
@@ -78,6 +154,10 @@ void TimeBuckets::spread(double time) noexcept {
             extents_[target * series_count_ + s] = extents_[s];
             extents_[s] = BucketExtent{};
         }
+        for (std::size_t k = 0; k < wrapping_.size(); ++k) {
+            wraps_[target * wrapping_.size() + k] = wraps_[k];
+            wraps_[k] = WrapExtent{};
+        }
     }
 }
 
@@ -121,11 +201,18 @@ void TimeBuckets::merge_into(std::size_t to, std::size_t from_a, std::size_t fro
         e.max = std::max(a.max, b.max);
         e.gap = a.gap || b.gap;
     }
+    const std::size_t count = wrapping_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        wraps_[to * count + k] =
+            joined(wraps_[from_a * count + k], wraps_[from_b * count + k], periods_[k]);
+    }
 }
 
 void TimeBuckets::clear(std::size_t first, std::size_t last) noexcept {
     std::fill(extents_.begin() + static_cast<std::ptrdiff_t>(first * series_count_),
               extents_.begin() + static_cast<std::ptrdiff_t>(last * series_count_), BucketExtent{});
+    std::fill(wraps_.begin() + static_cast<std::ptrdiff_t>(first * wrapping_.size()),
+              wraps_.begin() + static_cast<std::ptrdiff_t>(last * wrapping_.size()), WrapExtent{});
 }
 
 }  // namespace tervalin

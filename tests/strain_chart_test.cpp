@@ -14,10 +14,13 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "temp_folder.hpp"
+#include "chart_sink.hpp"
 #include "rosette_solver.hpp"
+#include "row_columns.hpp"
+#include "temp_folder.hpp"
 
 namespace tervalin {
 namespace {
@@ -547,6 +550,277 @@ TEST(StrainChartPicture, OddTimesStillRender) {
         const TempFolder folder;
         EXPECT_TRUE(render(chart, folder).has_value())
             << times.size() << " times from " << times[0];
+    }
+}
+
+// ------------------------------------------------------------ wrapping angle
+
+// Rows of an angle that wraps, for a chart of two panels: the top one says
+// its series wraps with period 180, the bottom one (as the chart drew every
+// series before it could say so) does not. Both run -100 to 100: the values
+// reach -89 and 89, the 264-pixel plots take about six intervals, 50 apart.
+struct AngleRows {
+    const char* what;
+    std::vector<double> times;
+    std::vector<double> angles;
+};
+
+std::vector<AngleRows> angle_cases() {
+    AngleRows dense{"89 and -89 by turns, about 18 rows a column", {}, {}};
+    for (int r = 0; r <= 20'000; ++r) {
+        dense.times.push_back(r / 10'000.0);
+        dense.angles.push_back(r % 2 == 0 ? 89.0 : -89.0);
+    }
+    AngleRows sparse{"89 and -89 by turns, a row every two columns or so", {}, {}};
+    for (int r = 0; r <= 500; ++r) {
+        sparse.times.push_back(r);
+        sparse.angles.push_back(r % 2 == 0 ? 89.0 : -89.0);
+    }
+    // 89.5 with noise of up to 1 either way, reported in [-90, 90).
+    AngleRows noisy{"a steady 89.5 with noise across the wrap", {}, {}};
+    std::uint64_t state = 2463534242ULL;
+    for (int r = 0; r <= 20'000; ++r) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double v = 89.5 + static_cast<double>(state >> 11) * 0x1p-52 - 1;
+        noisy.times.push_back(r / 10'000.0);
+        noisy.angles.push_back(v >= 90 ? v - 180 : v);
+    }
+    return {dense,
+            sparse,
+            noisy,
+            {"the header's rows, a column each", {0, 1, 2, 3, 4, 5}, {60, 75, 89, -89, -75, -60}}};
+}
+
+StrainChart angle_chart(const AngleRows& rows) {
+    StrainChart chart("angle", {{"Angle (\xC2\xB0)", {"principal angle"}, 180.0},
+                                {"Angle (\xC2\xB0)", {"principal angle"}}});
+    for (std::size_t r = 0; r < rows.times.size(); ++r) {
+        chart.add_row(rows.times[r], std::array<double, 2>{rows.angles[r], rows.angles[r]});
+    }
+    return chart;
+}
+
+// Pixels of `colour` in the middle half of a plot box's height (values -50
+// to 50 on a -100 to 100 axis), and the columns that hold any.
+struct MiddleBand {
+    int pixels = 0;
+    int columns = 0;
+};
+
+MiddleBand middle_band(const Image& image, const PlotBox& box, Rgb colour) {
+    MiddleBand band;
+    for (int x = box.left; x < box.right; ++x) {
+        int here = 0;
+        for (int y = box.top + box.height() / 4; y < box.bottom - box.height() / 4; ++y) {
+            here += shows(image.at(x, y), colour) ? 1 : 0;
+        }
+        band.pixels += here;
+        band.columns += here > 0 ? 1 : 0;
+    }
+    return band;
+}
+
+// Where an angle hops across the wrap at +-90, the wrapping panel draws
+// nothing through the middle of its plot, while the same rows without a
+// period draw strokes and segments there; the wrapping line still shows at
+// both edges of the range.
+TEST(StrainChartPicture, WrappingAngleBreaksAtTheWrap) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    for (const AngleRows& rows : angle_cases()) {
+        const TempFolder folder;
+        const std::optional<Image> image = render(angle_chart(rows), folder);
+        ASSERT_TRUE(image.has_value()) << rows.what;
+        const PlotBox wrapping = plot_box(0, 2);
+        const PlotBox plain = plot_box(1, 2);
+        EXPECT_EQ(middle_band(*image, wrapping, kBlue).pixels, 0) << rows.what;
+        EXPECT_GT(middle_band(*image, plain, kBlue).columns, 5) << rows.what;
+        // Above 87 and below -87 the wrapping line shows, in most columns
+        // where many rows share one.
+        int at_top = 0;
+        int at_bottom = 0;
+        for (int x = wrapping.left; x < wrapping.right; ++x) {
+            const std::vector<int> at = rows_in_colour(*image, x, wrapping, kBlue);
+            at_top += !at.empty() && at.front() <= row_at(87, -100, 100, wrapping) ? 1 : 0;
+            at_bottom += !at.empty() && at.back() >= row_at(-87, -100, 100, wrapping) ? 1 : 0;
+        }
+        const int least = rows.times.size() > 10'000 ? wrapping.width() * 9 / 10 : 2;
+        EXPECT_GE(at_top, least) << rows.what;
+        EXPECT_GE(at_bottom, least) << rows.what;
+    }
+}
+
+// The rows that hop by turns, many a column, without a period: every column
+// still holds its full vertical stroke, from 89 down to -89.
+TEST(StrainChartPicture, SeriesWithoutAPeriodKeepsItsStrokes) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const AngleRows rows = angle_cases().front();
+    const TempFolder folder;
+    const std::optional<Image> image = render(angle_chart(rows), folder);
+    ASSERT_TRUE(image.has_value());
+    const PlotBox plain = plot_box(1, 2);
+    for (const double t : {0.1, 0.5, 1.0, 1.5, 1.9}) {
+        const int x = column_at(t, 0, 2, plain);
+        const std::vector<int> at = rows_in_colour(*image, x, plain, kBlue);
+        ASSERT_FALSE(at.empty()) << "t = " << t;
+        EXPECT_NEAR(at.front(), row_at(89, -100, 100, plain), 2) << "t = " << t;
+        EXPECT_NEAR(at.back(), row_at(-89, -100, 100, plain), 2) << "t = " << t;
+        EXPECT_EQ(at.size(), static_cast<std::size_t>(at.back() - at.front() + 1))
+            << "t = " << t << ": one stroke, no hole";
+    }
+}
+
+// The header's rows 60, 75, 89, -89, -75, -60 at times 0 to 5: the wrapping
+// line runs from 60 up to 89 and from -89 to -60, and the column half-way
+// between 89 and -89 is empty; without a period the segment crosses it.
+TEST(StrainChartPicture, WrappingLineEndsAtTheWrapBetweenColumns) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const AngleRows rows = angle_cases().back();
+    const TempFolder folder;
+    const std::optional<Image> image = render(angle_chart(rows), folder);
+    ASSERT_TRUE(image.has_value());
+    const PlotBox wrapping = plot_box(0, 2);
+    const PlotBox plain = plot_box(1, 2);
+    for (const PlotBox& box : {wrapping, plain}) {
+        // Half-way between rows, the lines are at the mean of their ends.
+        for (const auto& [t, v] : {std::pair{0.5, 67.5}, {1.5, 82.0}, {3.5, -82.0}, {4.5, -67.5}}) {
+            const std::vector<int> at = rows_in_colour(*image, column_at(t, 0, 5, box), box, kBlue);
+            ASSERT_FALSE(at.empty()) << "t = " << t;
+            EXPECT_NEAR((at.front() + at.back()) / 2.0, row_at(v, -100, 100, box), 1.5) << t;
+        }
+    }
+    EXPECT_TRUE(rows_in_colour(*image, column_at(2.5, 0, 5, wrapping), wrapping, kBlue).empty());
+    const std::vector<int> crossing =
+        rows_in_colour(*image, column_at(2.5, 0, 5, plain), plain, kBlue);
+    ASSERT_FALSE(crossing.empty());
+    EXPECT_NEAR((crossing.front() + crossing.back()) / 2.0, row_at(0, -100, 100, plain), 2);
+}
+
+// The header's column: 80 rising to 89 by 1 from time 0 to 0.9, then at
+// time 1 the rows 89, -89, 89, -89, 89, -88, then -87 rising to -78 from 1.1
+// to 2. The line so far ends at 89 in the column of time 1, where a new one
+// starts at -88; nothing between. Without a period that column is a stroke
+// from 89 to -89.
+TEST(StrainChartPicture, WrapsInsideAColumnSplitItsStroke) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    AngleRows rows{"the header's column", {}, {}};
+    for (int r = 0; r < 10; ++r) {
+        rows.times.push_back(r / 10.0);
+        rows.angles.push_back(80 + r);
+    }
+    for (const double v : {89, -89, 89, -89, 89, -88}) {
+        rows.times.push_back(1.0);
+        rows.angles.push_back(v);
+    }
+    for (int r = 11; r <= 20; ++r) {
+        rows.times.push_back(r / 10.0);
+        rows.angles.push_back(-98 + r);
+    }
+    const TempFolder folder;
+    const std::optional<Image> image = render(angle_chart(rows), folder);
+    ASSERT_TRUE(image.has_value());
+    const PlotBox wrapping = plot_box(0, 2);
+    const PlotBox plain = plot_box(1, 2);
+    EXPECT_EQ(middle_band(*image, wrapping, kBlue).pixels, 0);
+    const int x = column_at(1.0, 0, 2, wrapping);
+    const std::vector<int> split = rows_in_colour(*image, x, wrapping, kBlue);
+    ASSERT_FALSE(split.empty());
+    EXPECT_NEAR(split.front(), row_at(89, -100, 100, wrapping), 2);
+    EXPECT_NEAR(split.back(), row_at(-88, -100, 100, wrapping), 2);
+    // Either side of that column the lines run on: near 89 before, near -87.5 after.
+    for (const auto& [t, v] : {std::pair{0.95, 88.5}, {1.05, -87.5}}) {
+        const std::vector<int> at =
+            rows_in_colour(*image, column_at(t, 0, 2, wrapping), wrapping, kBlue);
+        ASSERT_FALSE(at.empty()) << "t = " << t;
+        EXPECT_NEAR((at.front() + at.back()) / 2.0, row_at(v, -100, 100, wrapping), 1.5) << t;
+    }
+    const std::vector<int> stroke = rows_in_colour(*image, x, plain, kBlue);
+    ASSERT_FALSE(stroke.empty());
+    EXPECT_NEAR(stroke.front(), row_at(89, -100, 100, plain), 2);
+    EXPECT_NEAR(stroke.back(), row_at(-89, -100, 100, plain), 2);
+    EXPECT_EQ(stroke.size(), static_cast<std::size_t>(stroke.back() - stroke.front() + 1));
+}
+
+// The program's chart: with the angle, its own panel below the strains,
+// marked as wrapping with period 180: an angle hopping between 89 and -89
+// leaves the middle of that panel empty, while e1 on the panel above, which
+// hops between 100 and -100 on the same rows, still draws its strokes.
+TEST(StrainChartPicture, ProgramChartBreaksTheAngleAtTheWrap) {
+    if (!have_renderer()) {
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const TempFolder folder;
+    const std::filesystem::path svg = folder.path() / "chart.svg";
+    std::FILE* out = std::fopen(svg.string().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::setvbuf(out, nullptr, _IONBF, 0), 0);
+    ChartSink sink("x.txt, d.txt, y.txt", RowColumns{.angle = true}, out);
+    ASSERT_TRUE(sink.start());
+    for (int r = 0; r <= 20'000; ++r) {
+        ReducedRow row;
+        row.sample.time = r / 10'000.0;
+        const double sign = r % 2 == 0 ? 1.0 : -1.0;
+        row.strains = {100 * sign, 0.0, 50.0};
+        row.angle = 89 * sign;
+        ASSERT_TRUE(sink.take(row));
+    }
+    ASSERT_TRUE(sink.finish());
+    ASSERT_EQ(std::fclose(out), 0);
+    const std::filesystem::path png = folder.path() / "chart.png";
+    ASSERT_TRUE(command_works("rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'"));
+    const std::optional<Image> image = decode_png(folder.read("chart.png"));
+    ASSERT_TRUE(image.has_value());
+    const PlotBox strains = plot_box(0, 2);
+    const PlotBox angle = plot_box(1, 2);
+    EXPECT_EQ(middle_band(*image, angle, kBlue).pixels, 0);
+    EXPECT_GT(middle_band(*image, strains, kBlue).columns, strains.width() * 9 / 10);
+    const int x = (angle.left + angle.right) / 2;
+    const std::vector<int> at = rows_in_colour(*image, x, angle, kBlue);
+    ASSERT_FALSE(at.empty());
+    EXPECT_NEAR(at.front(), row_at(89, -100, 100, angle), 2);
+    EXPECT_NEAR(at.back(), row_at(-89, -100, 100, angle), 2);
+}
+
+// Where no two consecutive values are more than half a period apart, a
+// period changes nothing: the same file, byte for byte, with and without it.
+// A slow swing of +-89 that turns through 0, the header's 89, 10, -70, a
+// value that is not finite, and a column's worth of many rows.
+TEST(StrainChart, PeriodChangesNothingWithoutAWrap) {
+    const std::array<std::vector<double>, 3> sequences = {
+        std::vector<double>{89, 10, -70},
+        std::vector<double>{89, 10, kNaN, -70, 20, 89.5, kInf, 0.0},
+        std::vector<double>(),
+    };
+    std::vector<std::string> files;
+    for (std::size_t k = 0; k < sequences.size(); ++k) {
+        std::vector<double> values = sequences[k];
+        if (values.empty()) {
+            for (int r = 0; r < 50'000; ++r) {
+                values.push_back(89 * std::sin(r * 0.0005) + (r == 777 ? kNaN : 0.0));
+            }
+        }
+        std::array<std::string, 2> svg;
+        for (const double period : {0.0, 180.0}) {
+            StrainChart chart("angle", {{"Strain", {"e1"}}, {"Angle", {"a", "b"}, period}});
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                chart.add_row(static_cast<double>(r),
+                              std::array<double, 3>{1.0, values[r], -values[r]});
+            }
+            const TempFolder folder;
+            ASSERT_TRUE(write_chart(chart, folder.path() / "chart.svg"));
+            svg[period > 0 ? 1 : 0] = folder.read("chart.svg");
+        }
+        EXPECT_GT(svg[0].size(), 1000u);
+        EXPECT_EQ(svg[0], svg[1]) << "sequence " << k;
     }
 }
 
