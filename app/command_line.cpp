@@ -29,6 +29,15 @@ public:
         return "Usage: " + name + " [OPTIONS] X_FILE FILE_45 Y_FILE OUTPUT\n" + "       " + name +
                " [OPTIONS] --table FILE [--columns T,X,D,Y] OUTPUT\n";
     }
+    // An option's value as the usage text names it, "--rosette LAYOUT": its
+    // values and the options it needs are told in its description.
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->get_type_size() == 0) {
+            return {};
+        }
+        const std::string type = option->get_type_name();
+        return " " + type.substr(0, type.find(':'));
+    }
 };
 
 constexpr const char* kDescription =
@@ -41,6 +50,35 @@ constexpr const char* kDescription =
     "error and leaves every output as it was. The summary's e1, e2 and max shear are\n"
     "the values of largest magnitude, sign kept; its stress block gives the largest\n"
     "s1, the smallest s2 and the largest tau_max and von Mises.\n";
+
+constexpr const char* kFooter =
+    "Output columns, in this order (csv names; classic: the same, unnamed):\n"
+    "  time_s         the row's time, seconds\n"
+    "  e1_ue, e2_ue   the larger and smaller principal strains, microstrain\n"
+    "  max_shear_ue   the maximum shear strain, e1 - e2, microstrain\n"
+    "  angle_deg      with --angle: first gauge to e1, degrees, -90 to 90 (nan: none)\n"
+    "  s1_MPa, s2_MPa, tau_max_MPa, von_mises_MPa\n"
+    "                 with --modulus: the principal, maximum shear and von Mises\n"
+    "                 stresses, in MPa (ksi for a modulus in psi, ksi or Msi)\n"
+    "  x_ue, d_ue, y_ue\n"
+    "                 with --gauges: the corrected gauge strains (a_ue, b_ue, c_ue\n"
+    "                 for a delta rosette), microstrain\n"
+    "\n"
+    "Examples:\n"
+    "  tervalin examples/rosette_x.txt examples/rosette_45.txt examples/rosette_y.txt "
+    "strains.txt\n"
+    "      the example rosette, its summary on standard output\n"
+    "  tervalin --format csv --angle --modulus 200GPa --poisson 0.3 x.txt 45.txt y.txt "
+    "out.csv\n"
+    "      a CSV with the angle and the stresses of steel\n"
+    "  tervalin --table test.csv --columns \"Time [s],SG1,SG2,SG3\" --zero 2s strains.txt\n"
+    "      an exported table, zeroed on its first two seconds\n"
+    "  find runs -name '*_x.txt' -print0 | xargs -0 -n 1 sh -c 'r=${1%_x.txt}; tervalin -q "
+    "\"$r\"_x.txt \"$r\"_45.txt \"$r\"_y.txt \"$r\".strains' sh\n"
+    "      every rosette of a folder, one after another\n"
+    "\n"
+    "Exit status: 0 when OUTPUT was written, 1 when a file could not be read or written,\n"
+    "2 for a usage error.";
 
 // The options as CLI11 reads them, before they are checked and put into a CommandLine.
 struct GivenOptions {
@@ -93,7 +131,7 @@ void add_run_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
                    "Gauge layout: rectangular (0/45/90, default) or delta (0/60/120; the\n"
                    "channel files are then the 0, 60 and 120 degree gauges)")
         ->type_name("LAYOUT")
-        ->check(CLI::IsMember({"rectangular", "delta"}));
+        ->transform(CLI::IsMember({"rectangular", "delta"}, CLI::ignore_case));
     app.add_flag("--angle", line.settings.angle,
                  "Add the principal angle column (degrees, first gauge to e1)");
 }
@@ -116,7 +154,7 @@ void add_file_options(CLI::App& app, GivenOptions& given) {
                    "OUTPUT format: classic (%14.7e fields, default) or csv (a header line,\n"
                    "comma-separated shortest values)")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"classic", "csv"}));
+        ->transform(CLI::IsMember({"classic", "csv"}, CLI::ignore_case));
     app.add_option("--plot", given.plot,
                    "Draw e1, e2 and max shear (and the stresses and angle asked for)\n"
                    "against time as an SVG chart into FILE")
@@ -139,7 +177,7 @@ void add_table_options(CLI::App& app, CommandLine& line, GivenOptions& given) {
                        "The table's separator: comma, semicolon, tab or space (default:\n"
                        "found from the first data line)")
             ->type_name("SEP")
-            ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}));
+            ->transform(CLI::IsMember({"comma", "semicolon", "tab", "space"}, CLI::ignore_case));
     CLI::Option* const decimal_comma =
         app.add_flag("--decimal-comma", line.table_options.decimal_comma,
                      "The table writes 1,5 for 1.5 (comma is then no separator); by\n"
@@ -194,17 +232,45 @@ void describe_command_line(CLI::App& app, CommandLine& line, GivenOptions& given
     app.add_option("X_FILE FILE_45 Y_FILE OUTPUT", given.names,
                    "The X-axis (0), 45 and Y-axis (90 degree) channel files, then OUTPUT")
         ->type_name("");
-    app.footer(
-        "Exit status: 0 when OUTPUT was written, 1 when a file could not be read or written,\n"
-        "2 for a usage error.");
+    app.footer(kFooter);
 }
 
 // --modulus with --poisson: the material of the stress columns.
+// A modulus as typed ("200 GPa", "200gpa", " 29msi") in the spelling
+// parse_modulus reads ("200GPa", "29Msi"): blanks dropped, the unit's case
+// set. No two of the units differ only by case, so nothing is guessed.
+std::string modulus_spelling(std::string_view typed) {
+    std::string text;
+    for (const char c : typed) {
+        if (c != ' ' && c != '\t') {
+            text += c;
+        }
+    }
+    std::size_t unit = text.size();
+    while (unit > 0 && std::isalpha(static_cast<unsigned char>(text[unit - 1])) != 0) {
+        --unit;
+    }
+    std::string lower = text.substr(unit);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* spelling : {"GPa", "MPa", "psi", "ksi", "Msi"}) {
+        std::string folded = spelling;
+        for (char& c : folded) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (lower == folded) {
+            return text.substr(0, unit) + spelling;
+        }
+    }
+    return text;
+}
+
 Refusal take_material(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
     if (app.count("--modulus") == 0) {
         return std::nullopt;
     }
-    const std::optional<Modulus> modulus = parse_modulus(given.modulus);
+    const std::optional<Modulus> modulus = parse_modulus(modulus_spelling(given.modulus));
     if (!modulus) {
         return "--modulus: '" + given.modulus +
                "' is not a finite positive number with a unit of GPa, MPa, psi, ksi or Msi";

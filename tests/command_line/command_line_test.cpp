@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -575,6 +578,76 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, ConnectionTable, ::testing::ValuesIn(co
                          case_name<ConnectionCase>);
 
 // The JSON summary, parsed back: every value as computed by hand above.
+// The usage text reads as written by hand: no library's notes on an
+// option's line, the output columns with their units, and examples that run.
+TEST(Help, NamesTheColumnsAndItsExamplesRun) {
+    TempFolder folder;
+    const ProgramRun help = run(folder, {"--help"});
+    ASSERT_EQ(help.exit_status, 0);
+    for (const char* artefact : {"Needs:", "Excludes:", ":{", "NONNEGATIVE", "TEXT"}) {
+        EXPECT_EQ(help.out.find(artefact), std::string::npos) << artefact;
+    }
+    for (const char* column : {"time_s", "e1_ue", "e2_ue", "max_shear_ue", "angle_deg", "s1_MPa",
+                               "von_mises_MPa", "x_ue", "a_ue"}) {
+        EXPECT_NE(help.out.find(column), std::string::npos) << column;
+    }
+    // The first example, the example rosette, as the usage text spells it.
+    const std::size_t at = help.out.find("  tervalin examples/");
+    ASSERT_NE(at, std::string::npos);
+    std::string line = help.out.substr(at + 2, help.out.find('\n', at) - at - 2);
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start <= line.size();) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(words.size(), 5u) << line;
+    for (std::size_t w = 1; w < 4; ++w) {
+        words[w] = std::string(TERVALIN_EXAMPLES) + words[w].substr(std::string("examples").size());
+    }
+    const ProgramRun example = run(folder, {words.begin() + 1, words.end()});
+    EXPECT_EQ(example.exit_status, 0) << example.err;
+    EXPECT_NE(example.out.find("Strain Summary"), std::string::npos);
+    std::ifstream expected(std::string(TERVALIN_EXAMPLES) + "/expected_principal_strains.txt");
+    EXPECT_EQ(folder.read("strains.txt"),
+              std::string(std::istreambuf_iterator<char>(expected), {}));
+}
+
+// Values are taken in any case and spacing where nothing is ambiguous; a
+// value refused is echoed as typed.
+TEST(Help, ForgivingValuesAndRefusalsAsTyped) {
+    TempFolder folder;
+    write_worked_rosette(folder);
+    const std::vector<std::string> files{"x.txt", "d.txt", "y.txt"};
+    const auto file_of = [&](std::vector<std::string> options) {
+        options.insert(options.end(), files.begin(), files.end());
+        options.insert(options.end(), {"-q", "out.txt"});
+        const ProgramRun result = run(folder, options);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        return folder.read("out.txt");
+    };
+    EXPECT_EQ(file_of({"--rosette", "Delta"}), file_of({"--rosette", "delta"}));
+    EXPECT_EQ(file_of({"--format", "CSV"}), file_of({"--format", "csv"}));
+    const std::string steel = file_of({"--modulus", "200GPa", "--poisson", "0.3"});
+    EXPECT_EQ(file_of({"--modulus", "200 GPa", "--poisson", "0.3"}), steel);
+    EXPECT_EQ(file_of({"--modulus", "200gpa", "--poisson", "0.3"}), steel);
+    EXPECT_EQ(file_of({"--modulus", "29 msi", "--poisson", "0.3"}),
+              file_of({"--modulus", "29Msi", "--poisson", "0.3"}));
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--rosette", "Deltoid"}, "tervalin: --rosette: Deltoid not in {rectangular,delta}"},
+        {{"--format", "Excel"}, "tervalin: --format: Excel not in {classic,csv}"},
+        {{"--modulus", "200 furlongs", "--poisson", "0.3"},
+         "tervalin: --modulus: '200 furlongs' is not a finite positive number"},
+    };
+    for (const auto& [options, start] : refused) {
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"x.txt", "d.txt", "y.txt", "out.txt"});
+        const ProgramRun result = run(folder, arguments);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_TRUE(result.err.starts_with(start)) << result.err;
+    }
+}
+
 TEST(SummaryJson, ValuesTimesAndNamesOfTheWorkedRosette) {
     TempFolder folder;
     write_worked_rosette(folder);
