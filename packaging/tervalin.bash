@@ -2,8 +2,10 @@
 #
 # Completes the options `tervalin --help` prints, the values of those that
 # take one from a set (--rosette, --format, --delimiter, --strain-unit,
-# --time-unit), the units after the number of --modulus, SVG names and folders after --plot, nothing after the
-# options that take a number or column names, and file names everywhere else.
+# --time-unit), the gauges of --invert, the units after the number of
+# --modulus and of the times of --from, --to and --zero, SVG names and
+# folders after --plot, nothing after the options that take other numbers
+# or column names, and file names everywhere else.
 # Installed as share/bash-completion/completions/tervalin, where
 # bash-completion loads it the first time tervalin is completed; it needs
 # nothing of bash-completion, so `source tervalin.bash` works as well.
@@ -12,6 +14,8 @@
 #   tervalin --rosette <Tab>      -> delta  rectangular
 #   tervalin --format=c<Tab>      -> --format=classic  --format=csv
 #   tervalin --modulus 200<Tab>   -> 200GPa  200MPa  200Msi  200ksi  200psi
+#   tervalin --from 2m<Tab>       -> 2min  2ms
+#   tervalin --invert x,<Tab>     -> x,d  x,y
 #   tervalin --plot r<Tab>        -> run.svg  results/
 #   tervalin two\ w<Tab>          -> two\ words_x.txt
 
@@ -95,6 +99,29 @@ _tervalin() {
             fi
             return
             ;;
+        --from | --to | --zero)
+            # A time: the number typed, alone (seconds; for --zero a count
+            # of rows, a whole number) or with each unit of time.
+            if [[ $cur =~ ^[+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)? ]]; then
+                local number=${BASH_REMATCH[0]} bare=
+                [[ $prev != --zero || $number =~ ^[0-9]+$ ]] && bare=$number
+                COMPREPLY=($(compgen -P "$prefix" -W "$bare ${number}s ${number}ms ${number}us \
+                    ${number}min ${number}h" -- "$cur"))
+            fi
+            return
+            ;;
+        --invert)
+            # Gauges, comma-separated: those not named yet after the last comma.
+            local gauges='x d y' done_part=${cur%"${cur##*,}"} gauge
+            for word in "${COMP_WORDS[@]}"; do
+                [[ $word == delta ]] && gauges='a b c'
+            done
+            for gauge in $gauges; do
+                [[ ,$done_part == *,$gauge,* ]] || COMPREPLY+=("$prefix$done_part$gauge")
+            done
+            COMPREPLY=($(compgen -W "${COMPREPLY[*]}" -- "$prefix$cur"))
+            return
+            ;;
         --plot)
             _tervalin_files "$cur" '*.[sS][vV][gG]'
             return
@@ -103,8 +130,9 @@ _tervalin() {
             _tervalin_files "$cur"
             return
             ;;
-        -n | --max-rows | --poisson | --columns | --time-tolerance)
-            # A number, or the table's column names: nothing to offer.
+        -n | --max-rows | --poisson | --columns | --time-tolerance | --offsets | --gauge-factor | \
+            --transverse-sensitivity | --kt-poisson | --angle-min-shear)
+            # Numbers, or the table's column names: nothing to offer.
             return
             ;;
     esac
@@ -117,7 +145,9 @@ _tervalin() {
         COMPREPLY=($(compgen -W '-h --help -V --version -n --max-rows -q --quiet
             --summary-json --rosette --angle --modulus --poisson --format --plot --table
             --columns --delimiter --decimal-comma --decimal-point --strain-unit --time-unit
-            --time-tolerance --pair-by-position --skip-bad-rows' -- "$cur"))
+            --time-tolerance --pair-by-position --skip-bad-rows --invert --zero --offsets
+            --gauge-factor --transverse-sensitivity --kt-poisson --from --to --gauges
+            --angle-min-shear -v --verbose' -- "$cur"))
         return
     fi
     _tervalin_files "$cur"

@@ -6,17 +6,16 @@
 # completion fails here:
 #
 # - "-" completes to exactly the options --help prints, "--" to the long ones;
-# - an option that --help shows with a set of values (--rosette
-#   LAYOUT:{rectangular,delta}) completes to exactly that set, as
-#   "--rosette " and as "--rosette=" (the word split as bash splits it, and
-#   whole);
-# - an option whose refusal of a wrong value names the values to use
-#   (--time-unit: "...; use s, ms, us, min or h") completes to exactly those;
+# - an option whose refusal of a wrong value names the values to take
+#   ("--rosette: zz not in {rectangular,delta}", "--time-unit: ...; use s,
+#   ms, us, min or h") completes to exactly those, as "--rosette " and as
+#   "--rosette=" (the word split as bash splits it, and whole);
 # - a number after --modulus completes to that number with each unit the
 #   program's own message for a modulus without a unit names, and the
 #   program accepts each of them;
 # - after an option --help shows taking a FILE, and after a flag, file names
-#   are offered; after an option taking anything else, nothing;
+#   are offered; after an option taking anything else, no file names, and
+#   each value offered there is one the program takes;
 # - --plot offers SVG files and folders only; names with blanks and quotes
 #   complete from their escaped or quoted beginnings; after --, names only.
 #
@@ -83,44 +82,80 @@ for option in $long_options; do
     [[ $(completions "$option") == *"$option"* ]] || fail "$option does not complete to itself"
 done
 
-# Every option line: the option, the name of its value if any, a set of values if any.
+# The values the program names when it refuses the value zz of option $1:
+# "--rosette: zz not in {rectangular,delta}" or "...; use s, ms, us, min or h".
+# None when it names none.
+named_values() {
+    local message text
+    message=$("$program" "$1" zz x d y out 2>&1 >/dev/null)
+    if [[ $message == *" not in {"*"}"* ]]; then
+        text=${message#* not in \{}
+        text=${text%%\}*}
+        printf '%s\n' ${text//,/ }
+    elif [[ $message == *"; use "* ]]; then
+        text=${message##*; use }
+        text=${text%% (see*}
+        printf '%s\n' ${text//,/} | grep -vx or
+    fi
+}
+
+# Every option line: the option, and the name of its value if it takes one
+# (CLI11 may add ":{a,b}", ":NONNEGATIVE", "Needs: ..." or "Excludes: ...").
 while read -r names value _; do
     option=${names##*,}
+    value=${value%%:*}
     case $value in
-        *:\{*\}*)
-            set_text=${value#*\{}
-            set_text=${set_text%%\}*}
-            values=$(lines ${set_text//,/ })
-            expect "$values" "$option" ""
-            expect "$values" "$option" =
-            first=$(printf '%s\n' "$values" | head -n 1)
-            expect "$first" "$option" = "${first:0:${#first}-1}"
-            expect "$option=$first" "$option=$first"
-            ;;
         FILE)
             # A name of a file, or of a folder on the way to one.
             got=$(completions "$option" "")
             [[ $got == *"it's.svg"* && $got == *results* ]] || fail "$option offers no file names: [$got]"
             ;;
-        "" | Needs: | Excludes:)
+        "" | Needs | Excludes)
             # A flag: what follows is a channel file or another option.
             got=$(completions "$option" "")
             [[ $got == *"two words_x.txt"* ]] || fail "no file names after the flag $option: [$got]"
             ;;
         *)
             # A number, names, a unit or a value with its unit: no file
-            # names; where the program's refusal of a value names the ones
-            # to use ("...; use s, ms or h"), exactly those.
+            # names; where the program's refusal of a value names the
+            # values to use, exactly those, as "--option value", as
+            # "--option=value" split as bash splits it, and whole.
             got=$(completions "$option" "")
             [[ $got != *"two words_x.txt"* ]] || fail "$option $value: file names offered: [$got]"
-            message=$("$program" "$option" zz x d y out 2>&1 >/dev/null)
-            if [[ $message == *"; use "* ]]; then
-                use=${message##*; use }
-                use=${use%% (see*}
-                expect "$(printf '%s\n' ${use//,/} | grep -vx or)" "$option" ""
+            values=$(named_values "$option")
+            if [[ -n $values ]]; then
+                expect "$values" "$option" ""
+                expect "$values" "$option" =
+                first=$(printf '%s\n' "$values" | head -n 1)
+                start=${first:0:${#first}-1}
+                expect "$(printf '%s\n' "$values" | awk -v start="$start" 'index($0, start) == 1')" \
+                    "$option" = "$start"
+                expect "$option=$first" "$option=$first"
             fi
             ;;
     esac
+done <<<"$option_lines"
+for option in --rosette --format --delimiter; do
+    [[ -n $(named_values "$option") ]] || fail "the program names no values for $option"
+done
+
+# Every value completed, for nothing typed and for a 1, is one the program
+# takes: no usage error (status 2) on the example rosette but that of an
+# option needing another.
+while read -r names value _; do
+    option=${names##*,}
+    case ${value%%:*} in
+        "" | FILE | Needs | Excludes) continue ;;
+    esac
+    for typed in "" 1; do
+        for completed in $(completions "$option" "$typed"); do
+            message=$("$program" -q "$option" "$completed" "$examples/rosette_x.txt" \
+                "$examples/rosette_45.txt" "$examples/rosette_y.txt" /dev/null 2>&1 >/dev/null)
+            # "--modulus requires --poisson" is no refusal of the value.
+            (($? != 2)) || [[ $message == "tervalin: $option requires "* ]] ||
+                fail "the program refuses the completed $option $completed: $message"
+        done
+    done
 done <<<"$option_lines"
 
 # --modulus: the units are those the program's message for a bare number names.
