@@ -1381,6 +1381,7 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
                 if (separator_ == ',') {
                     mark_ = DecimalMark::point;  // a comma that separates fields is no decimal mark
                 }
+                result.decimal_comma = mark_ == DecimalMark::point_or_comma;
                 RowValues first{};
                 if (!set_up_columns(search.index(), search.chosen_text(),
                                     search.names() ? &search.names()->names : nullptr,

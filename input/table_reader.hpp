@@ -261,6 +261,7 @@ struct TableOpenResult {
     // With bad_unit: what is wrong, naming the column.
     std::array<std::string, kTableColumnCount> units;
     bool time_stamps = false;
+    bool decimal_comma = false;  // the rows are read with decimal commas, asked for or found
     std::string unit_problem;
 };
 

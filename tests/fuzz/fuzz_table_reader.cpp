@@ -204,6 +204,12 @@ void check_against_model(std::string_view text, const TableOptions& options,
         check(reading.rows.empty(), "rows without a data line");
         return;
     }
+    const bool scaled = reading.open.time_stamps ||
+                        std::any_of(reading.open.units.begin(), reading.open.units.end(),
+                                    [](const std::string& unit) { return !unit.empty(); });
+    if (scaled) {
+        return;  // units and time stamps are the reader's tests' to check
+    }
     const auto first_data_line = static_cast<std::int64_t>(reading.open.first_data_line);
     if (reading.failure.any() && reading.failure.line < first_data_line) {
         // A line before the first data line that is a bad row.
@@ -258,7 +264,7 @@ void check_against_model(std::string_view text, const TableOptions& options,
             }
             double value = 0.0;
             const ModelCell cell =
-                model_cell(std::string(trim(fields[f], true)), options.decimal_comma, value);
+                model_cell(std::string(trim(fields[f], true)), reading.open.decimal_comma, value);
             if (cell != ModelCell::number) {
                 fault = f + 1;
                 reason = cell == ModelCell::empty ? TableStopReason::empty_cell
