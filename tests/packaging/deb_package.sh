@@ -24,10 +24,26 @@ version=$(dpkg-deb -f "$deb" Version)
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
+# dpkg ARGUMENT...: dpkg, waiting up to 15 minutes while another package
+# manager on the machine holds dpkg's lock.
+dpkg_waiting() {
+    local try output
+    for ((try = 0; try < 90; try++)); do
+        if output=$(dpkg "$@" 2>&1); then
+            printf '%s\n' "$output"
+            return 0
+        fi
+        [[ $output == *"lock"* ]] || break
+        sleep 10
+    done
+    printf '%s\n' "$output"
+    return 1
+}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tervalin-deb.XXXXXX")
 installed=no
 cleanup() {
-    [[ $installed == yes ]] && dpkg -r tervalin >/dev/null 2>&1
+    [[ $installed == yes ]] && dpkg_waiting -r tervalin >/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,7 +60,7 @@ if dpkg -s tervalin >/dev/null 2>&1; then
     echo "note: tervalin $(dpkg-query -W -f '${Version}' tervalin) was installed; it is replaced, then removed"
 fi
 installed=yes
-dpkg -i "$deb"
+dpkg_waiting -i "$deb"
 files=$(dpkg -L tervalin)
 
 [[ $(command -v tervalin) == /usr/bin/tervalin ]] || { echo "FAIL: tervalin is not /usr/bin/tervalin"; exit 1; }
@@ -64,7 +80,7 @@ tail -n +3 "$root/examples/expected_summary.txt" | cmp - "$work/summary.txt"
 echo "the installed example rosette reduces as expected"
 
 echo "-- dpkg -r"
-dpkg -r tervalin
+dpkg_waiting -r tervalin
 installed=no
 left=0
 while IFS= read -r file; do
