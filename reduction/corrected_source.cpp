@@ -106,8 +106,9 @@ bool CorrectedSource::find_offsets() noexcept {
     }
     if (!past_window || count == 0) {
         if (by_rows) {
-            fail("--zero %lld: the recording holds %lld rows",
-                 static_cast<long long>(*request_.zero_rows), static_cast<long long>(count));
+            fail("--zero %lld: the recording holds %lld row%s",
+                 static_cast<long long>(*request_.zero_rows), static_cast<long long>(count),
+                 count == 1 ? "" : "s");
         } else {
             fail("--zero %gs: the recording lasts only %.12g s", *request_.zero_seconds,
                  count == 0 ? 0.0 : row.time - start);
