@@ -149,7 +149,7 @@ def test_no_copy_of_the_inputs():
     (dict(zero="abc"), 'zero="abc": a number of rows (zero=100) or a time with its unit'),
     (dict(zero=0), "zero=0: at least one row"),
     (dict(zero="2s"), "zero=2 s: a zero window in time needs the times (time=...)"),
-    (dict(zero=5), "--zero 5: the recording holds 1 rows"),
+    (dict(zero=5), "--zero 5: the recording holds 1 row"),
     (dict(zero=1, offsets=(1, 2, 3)), "zero and offsets exclude each other"),
     (dict(offsets="1,2"), 'offsets="1,2": three values separated by commas, first gauge first'),
     (dict(invert="q"), 'invert="q": name the gauges by x, d, y'),
