@@ -15,6 +15,7 @@
 #include "column_units.hpp"
 #include "correction_options.hpp"
 #include "run_output.hpp"
+#include "settings_text.hpp"
 #include "utf8_text.hpp"
 
 namespace tervalin {
@@ -236,36 +237,6 @@ void describe_command_line(CLI::App& app, CommandLine& line, GivenOptions& given
 }
 
 // --modulus with --poisson: the material of the stress columns.
-// A modulus as typed ("200 GPa", "200gpa", " 29msi") in the spelling
-// parse_modulus reads ("200GPa", "29Msi"): blanks dropped, the unit's case
-// set. No two of the units differ only by case, so nothing is guessed.
-std::string modulus_spelling(std::string_view typed) {
-    std::string text;
-    for (const char c : typed) {
-        if (c != ' ' && c != '\t') {
-            text += c;
-        }
-    }
-    std::size_t unit = text.size();
-    while (unit > 0 && std::isalpha(static_cast<unsigned char>(text[unit - 1])) != 0) {
-        --unit;
-    }
-    std::string lower = text.substr(unit);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    for (const char* spelling : {"GPa", "MPa", "psi", "ksi", "Msi"}) {
-        std::string folded = spelling;
-        for (char& c : folded) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (lower == folded) {
-            return text.substr(0, unit) + spelling;
-        }
-    }
-    return text;
-}
-
 Refusal take_material(const CLI::App& app, const GivenOptions& given, CommandLine& line) {
     if (app.count("--modulus") == 0) {
         return std::nullopt;

@@ -6,93 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "column_units.hpp"
 #include "command_line.hpp"
-#include "number_scanner.hpp"
-#include "strain_units.hpp"
+#include "settings_text.hpp"
 
 namespace tervalin {
 namespace {
 
 using Refusal = std::optional<std::string>;
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t at = text.find(separator);
-        parts.push_back(trim(text.substr(0, at)));
-        if (at == std::string_view::npos) {
-            return parts;
-        }
-        text.remove_prefix(at + 1);
-    }
-}
-
-// A whole text that is one finite number.
-std::optional<double> number_of(std::string_view text) {
-    text = trim(text);
-    const ScanResult scanned = scan_number(text.data(), text.data() + text.size());
-    if (text.empty() || scanned.ec != std::errc{} || scanned.ptr != text.data() + text.size() ||
-        !std::isfinite(scanned.value)) {
-        return std::nullopt;
-    }
-    return scanned.value;
-}
-
-// A time: a number of seconds, or a number and a unit of time ("2s", "500 ms",
-// "1.5min"), the unit's factor taken before rounding.
-std::optional<double> seconds_of(std::string_view text) {
-    text = trim(text);
-    const ScanResult scanned = scan_number(text.data(), text.data() + text.size());
-    if (scanned.ec != std::errc{} || !std::isfinite(scanned.value)) {
-        return std::nullopt;
-    }
-    const std::string_view unit =
-        trim(text.substr(static_cast<std::size_t>(scanned.ptr - text.data())));
-    if (unit.empty()) {
-        return scanned.value;
-    }
-    const Unit found = classify_unit(unit);
-    if (found.kind != UnitKind::time) {
-        return std::nullopt;
-    }
-    const ScanResult shifted =
-        scan_number(text.data(), scanned.ptr, DecimalMark::point, found.factor.decimal_exponent);
-    return apply_unit_factor(shifted.value, UnitFactor{0, found.factor.multiplier});
-}
-
-// The gauge a letter names: x, d, y, or a, b, c of a delta rosette.
-std::optional<std::size_t> gauge_of(std::string_view letter) {
-    if (letter.size() != 1) {
-        return std::nullopt;
-    }
-    switch (std::tolower(static_cast<unsigned char>(letter.front()))) {
-        case 'x':
-        case 'a':
-            return 0;
-        case 'd':
-        case 'b':
-            return 1;
-        case 'y':
-        case 'c':
-            return 2;
-        default:
-            return std::nullopt;
-    }
-}
-
 Refusal take_invert(const std::string& text, CorrectionRequest& request) {
-    for (const std::string_view part : split(text, ',')) {
+    for (const std::string_view part : split_list(text, ',')) {
         const std::optional<std::size_t> gauge = gauge_of(part);
         if (!gauge) {
             return "--invert " + text +
@@ -104,7 +27,7 @@ Refusal take_invert(const std::string& text, CorrectionRequest& request) {
 }
 
 Refusal take_zero(const std::string& text, CorrectionRequest& request) {
-    const std::string_view value = trim(text);
+    const std::string_view value = trim_blanks(text);
     if (!value.empty() &&
         std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const std::optional<double> rows = number_of(value);
@@ -126,7 +49,7 @@ Refusal take_zero(const std::string& text, CorrectionRequest& request) {
 
 Refusal take_three(const char* option, const std::string& text, std::array<double, 3>& values,
                    bool one_allowed) {
-    const std::vector<std::string_view> parts = split(text, ',');
+    const std::vector<std::string_view> parts = split_list(text, ',');
     if (parts.size() != 3 && !(one_allowed && parts.size() == 1)) {
         return std::string(option) + " " + text +
                (one_allowed ? ": one value, or three separated by commas"
@@ -144,7 +67,7 @@ Refusal take_three(const char* option, const std::string& text, std::array<doubl
 }
 
 Refusal take_gauge_factor(const std::string& text, CorrectionRequest& request) {
-    const std::vector<std::string_view> parts = split(text, ':');
+    const std::vector<std::string_view> parts = split_list(text, ':');
     const std::optional<double> instrument = parts.size() == 2 ? number_of(parts[0]) : std::nullopt;
     const std::optional<double> gauge = parts.size() == 2 ? number_of(parts[1]) : std::nullopt;
     if (!instrument || !gauge) {

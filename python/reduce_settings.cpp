@@ -7,33 +7,10 @@
 #include <vector>
 
 #include "material_law.hpp"
-#include "number_scanner.hpp"
-#include "strain_units.hpp"
+#include "settings_text.hpp"
 
 namespace tervalin::python {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t at = text.find(separator);
-        parts.push_back(trim(text.substr(0, at)));
-        if (at == std::string_view::npos) {
-            return parts;
-        }
-        text.remove_prefix(at + 1);
-    }
-}
 
 std::string lower(std::string_view text) {
     std::string folded(text);
@@ -41,59 +18,6 @@ std::string lower(std::string_view text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return folded;
-}
-
-// A whole text that is one finite number, in the channel files' grammar.
-std::optional<double> number_of(std::string_view text) {
-    text = trim(text);
-    const ScanResult scanned = scan_number(text.data(), text.data() + text.size());
-    if (text.empty() || scanned.ec != std::errc{} || scanned.ptr != text.data() + text.size() ||
-        !std::isfinite(scanned.value)) {
-        return std::nullopt;
-    }
-    return scanned.value;
-}
-
-// A time: a number of seconds, or a number and a unit of time ("2s", "500 ms",
-// "1.5min"), the unit's factor taken before rounding.
-std::optional<double> seconds_of(std::string_view text) {
-    text = trim(text);
-    const ScanResult scanned = scan_number(text.data(), text.data() + text.size());
-    if (scanned.ec != std::errc{} || !std::isfinite(scanned.value)) {
-        return std::nullopt;
-    }
-    const std::string_view unit =
-        trim(text.substr(static_cast<std::size_t>(scanned.ptr - text.data())));
-    if (unit.empty()) {
-        return scanned.value;
-    }
-    const Unit found = classify_unit(unit);
-    if (found.kind != UnitKind::time) {
-        return std::nullopt;
-    }
-    const ScanResult shifted =
-        scan_number(text.data(), scanned.ptr, DecimalMark::point, found.factor.decimal_exponent);
-    return apply_unit_factor(shifted.value, UnitFactor{0, found.factor.multiplier});
-}
-
-// The gauge a letter names: x, d, y, or a, b, c of a delta rosette.
-std::optional<std::size_t> gauge_of(std::string_view letter) {
-    if (letter.size() != 1) {
-        return std::nullopt;
-    }
-    switch (std::tolower(static_cast<unsigned char>(letter.front()))) {
-        case 'x':
-        case 'a':
-            return 0;
-        case 'd':
-        case 'b':
-            return 1;
-        case 'y':
-        case 'c':
-            return 2;
-        default:
-            return std::nullopt;
-    }
 }
 
 std::string quoted(std::string_view text) {
@@ -107,7 +31,7 @@ std::string quoted(std::string_view text) {
 
 Refusal take_three(const char* name, std::string_view text, std::array<double, 3>& values,
                    bool one_allowed) {
-    const std::vector<std::string_view> parts = split(text, ',');
+    const std::vector<std::string_view> parts = split_list(text, ',');
     if (parts.size() != 3 && !(one_allowed && parts.size() == 1)) {
         return std::string(name) + "=" + quoted(text) +
                (one_allowed ? ": one value, or three separated by commas"
@@ -145,26 +69,6 @@ Refusal take_rosette(std::string_view text, ReduceRequest& request) {
     return std::nullopt;
 }
 
-std::string modulus_spelling(std::string_view typed) {
-    std::string text;
-    for (const char c : typed) {
-        if (c != ' ' && c != '\t') {
-            text += c;
-        }
-    }
-    std::size_t unit = text.size();
-    while (unit > 0 && std::isalpha(static_cast<unsigned char>(text[unit - 1])) != 0) {
-        --unit;
-    }
-    const std::string folded = lower(std::string_view(text).substr(unit));
-    for (const char* spelling : {"GPa", "MPa", "psi", "ksi", "Msi"}) {
-        if (folded == lower(spelling)) {
-            return text.substr(0, unit) + spelling;
-        }
-    }
-    return text;
-}
-
 Refusal take_material(std::string_view modulus, double poisson, ReduceRequest& request) {
     const std::optional<Modulus> parsed = parse_modulus(modulus_spelling(modulus));
     if (!parsed) {
@@ -179,7 +83,7 @@ Refusal take_material(std::string_view modulus, double poisson, ReduceRequest& r
 }
 
 Refusal take_invert(std::string_view text, ReduceRequest& request) {
-    for (const std::string_view part : split(text, ',')) {
+    for (const std::string_view part : split_list(text, ',')) {
         const std::optional<std::size_t> gauge = gauge_of(part);
         if (!gauge) {
             return "invert=" + quoted(text) +
@@ -199,7 +103,7 @@ Refusal take_zero_rows(std::int64_t rows, ReduceRequest& request) {
 }
 
 Refusal take_zero(std::string_view text, ReduceRequest& request) {
-    const std::string_view value = trim(text);
+    const std::string_view value = trim_blanks(text);
     if (!value.empty() &&
         std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const std::optional<double> rows = number_of(value);
@@ -235,7 +139,7 @@ void take_offsets(const std::array<double, 3>& offsets, ReduceRequest& request) 
 }
 
 Refusal take_gauge_factor(std::string_view text, ReduceRequest& request) {
-    const std::vector<std::string_view> parts = split(text, ':');
+    const std::vector<std::string_view> parts = split_list(text, ':');
     const std::optional<double> instrument = parts.size() == 2 ? number_of(parts[0]) : std::nullopt;
     const std::optional<double> gauge = parts.size() == 2 ? number_of(parts[1]) : std::nullopt;
     if (!instrument || !gauge) {

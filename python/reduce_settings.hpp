@@ -40,8 +40,6 @@ struct ReduceRequest {
 using Refusal = std::optional<std::string>;
 
 [[nodiscard]] Refusal take_rosette(std::string_view text, ReduceRequest& request);
-// A modulus as typed in the spelling parse_modulus reads: "200 gpa" -> "200GPa".
-[[nodiscard]] std::string modulus_spelling(std::string_view typed);
 [[nodiscard]] Refusal take_material(std::string_view modulus, double poisson,
                                     ReduceRequest& request);
 [[nodiscard]] Refusal take_invert(std::string_view text, ReduceRequest& request);
