@@ -126,9 +126,11 @@ awk -F'\t' 'BEGIN { OFS = "\t" } NR == 1 { print; next }
 measure stamped -- "$program" -q --table "$work/stamped.txt" "$work/stamped.out"
 expect_status stamped 0
 # Every correction at once: the zero window read first, then the file again.
+# The same columns as the plain table run, so the ratio is the corrections'
+# cost alone (an angle column would add its own formatting).
 measure corrected -- "$program" -q --table "$work/table.txt" --invert d --zero 1000 \
-    --gauge-factor 2.0:2.10 --transverse-sensitivity 0.02,0.03,0.01 --from 0.5 --angle \
-    --angle-min-shear 5 "$work/corrected.out"
+    --gauge-factor 2.0:2.10 --transverse-sensitivity 0.02,0.03,0.01 --from 0.5 \
+    "$work/corrected.out"
 expect_status corrected 0
 
 # The chart of 10,000,000 rows: its size and the memory it takes.
