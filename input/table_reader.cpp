@@ -636,8 +636,10 @@ struct NamesLine {
     std::vector<std::string> names;  // the first ones, as far as kNamesSize holds them
     std::size_t size = 0;            // what they take of kNamesSize
     std::size_t left_out = 0;        // the names after them
-    // For each column asked for by name: the first field of that name.
+    // For each column asked for by name: the first field of that name, and
+    // the second where the line has the name twice.
     std::array<std::optional<std::size_t>, kTableColumnCount> found;
+    std::array<std::optional<std::size_t>, kTableColumnCount> again;
 };
 
 constexpr std::size_t kNameOverhead = 32;  // what a name takes of kNamesSize besides its bytes
@@ -1104,9 +1106,13 @@ private:
             // Names that are no UTF-8 are Windows-1252, as most Windows exports write them.
             std::string name = as_utf8(field_string());
             for (std::size_t c = 0; c < kTableColumnCount; ++c) {
-                if (!candidate.cut && !choices_[c].number && !line.found[c] &&
-                    name == choices_[c].name) {
+                if (candidate.cut || choices_[c].number || name != choices_[c].name) {
+                    continue;
+                }
+                if (!line.found[c]) {
                     line.found[c] = candidate.field;
+                } else if (!line.again[c]) {
+                    line.again[c] = candidate.field;
                 }
             }
             const std::size_t size = name.size() + kNameOverhead;
@@ -1369,6 +1375,18 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
                 if (search.names()) {
                     result.names = search.names()->names;
                     result.names_left_out = search.names()->left_out;
+                    // A name that two columns share picks neither: taking the
+                    // first would read one gauge for another without a word.
+                    const NamesLine& names = *search.names();
+                    for (std::size_t c = 0; c < kTableColumnCount; ++c) {
+                        if (names.found[c] && names.again[c]) {
+                            result.status = TableOpenStatus::shared_name;
+                            result.column = options.columns[c];
+                            result.shared_fields = {*names.found[c], *names.again[c]};
+                            ended_ = true;
+                            return result;
+                        }
+                    }
                 }
                 if (!options.columns_given && !search.time_in_first_column(result)) {
                     ended_ = true;
@@ -2177,6 +2195,11 @@ std::string describe_open_error(const TableOpenResult& result, std::string_view 
             }
             return column + " is not in the header of " + file +
                    "; its columns are: " + name_list(result);
+        case TableOpenStatus::shared_name:
+            return column + " names more than one column of " + file + " (columns " +
+                   std::to_string(result.shared_fields[0] + 1) + " and " +
+                   std::to_string(result.shared_fields[1] + 1) +
+                   "): give the one meant by its number";
         case TableOpenStatus::first_column_not_time:
             return describe_time_column(result, file);
         case TableOpenStatus::bad_unit:

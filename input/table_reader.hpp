@@ -219,6 +219,7 @@ struct TableOptions {
 enum class TableOpenStatus {
     ok,                     // rows can be read, or failure() tells why there are none
     unknown_name,           // a column name is not in the names line, or there is none
+    shared_name,            // a column name is the name of two or more columns
     past_last_column,       // a column number, or a name's place, beyond the data line
     zero_column,            // a column number of 0: columns count from 1
     first_column_not_time,  // default columns, and column 1 cannot be the time
@@ -241,6 +242,8 @@ struct TableOpenResult {
     // far as they fit in kNamesSize, and how many more it has.
     std::vector<std::string> names;
     std::size_t names_left_out = 0;
+    // With shared_name: the first two columns of that name (0-based).
+    std::array<std::size_t, 2> shared_fields{};
     // With past_last_column and first_column_not_time: the fields of the data line.
     std::size_t data_fields = 0;
     // With first_column_not_time: why; the column the names line names as

@@ -656,6 +656,16 @@ TEST(TableReader, ColumnsThatCannotBeFoundAreOpenErrors) {
          "\"x\", \"d\", \"y\""},
         {"column zero", "0,1,2,3\n", columns("0", "1", "2", "3"), TableOpenStatus::zero_column,
          "column 0 is not a column of t.csv: columns count from 1"},
+        // Three gauges exported under one name: the first of them for all
+        // three would give e1 = e2 and no shear, plausible and wrong.
+        {"a name three columns share", "Time;SG;SG;SG\n0;1;2;3\n",
+         columns("Time", "SG", "SG", "SG"), TableOpenStatus::shared_name,
+         "column \"SG\" names more than one column of t.csv (columns 2 and 3): give the one "
+         "meant by its number"},
+        {"a shared name among others", "t,SG,x,SG,y\n0,1,2,3,4\n", columns("t", "x", "SG", "y"),
+         TableOpenStatus::shared_name,
+         "column \"SG\" names more than one column of t.csv (columns 2 and 4): give the one "
+         "meant by its number"},
         {"two columns of a channel file",
          "0.000 12.5\n0.001 13\n",
          {},
@@ -668,6 +678,18 @@ TEST(TableReader, ColumnsThatCannotBeFoundAreOpenErrors) {
         EXPECT_EQ(describe_open_error(r.open, "t.csv"), c.message) << c.what;
         EXPECT_TRUE(r.rows.empty()) << c.what;
     }
+}
+
+TEST(TableReader, OnlyAChosenNameMustBeOneColumn) {
+    // Two "Comment" columns are no concern while neither is chosen.
+    TableReading r =
+        read_table("Time,X,Comment,D,Y,Comment\n0,1,a,2,3,b\n", columns("Time", "X", "D", "Y"));
+    EXPECT_EQ(r.open.status, TableOpenStatus::ok);
+    EXPECT_TRUE(same_rows(r.rows, {{0, 1, 2, 3}}));
+    // One column asked for twice is that one column, read twice.
+    r = read_table("Time,SG,D\n0,5,2\n", columns("Time", "SG", "D", "SG"));
+    EXPECT_EQ(r.open.status, TableOpenStatus::ok);
+    EXPECT_TRUE(same_rows(r.rows, {{0, 5, 2, 5}}));
 }
 
 struct BadRowCase {
