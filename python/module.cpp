@@ -10,7 +10,8 @@
 // command line's readers) feeds run_row_loop, wrapped in the CorrectedSource
 // when corrections are asked, and an ArraySink (or a SampleColumnSink) takes
 // the rows. The interpreter's lock is released while rows are read and
-// reduced; nothing is kept between calls.
+// reduced; nothing is kept between calls. A long reduce runs the loop on
+// parts of its rows in threads of its own.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -22,12 +23,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -235,6 +239,95 @@ ReduceRequest request_of(const Settings& given, bool time_given) {
 
 // ---------------------------------------------------------------- reduce
 
+// The input columns of a reduction.
+struct ColumnSet {
+    std::optional<StridedColumn> time;
+    StridedColumn x;
+    StridedColumn d;
+    StridedColumn y;
+
+    // The columns from row `first` on.
+    [[nodiscard]] ColumnSet from(std::size_t first) const noexcept {
+        const auto moved = [first](StridedColumn column) noexcept {
+            column.data += static_cast<std::ptrdiff_t>(first) * column.stride;
+            return column;
+        };
+        ColumnSet part{std::nullopt, moved(x), moved(d), moved(y)};
+        if (time) {
+            part.time = moved(*time);
+        }
+        return part;
+    }
+};
+
+// Rows first to last (exclusive) of the output columns.
+ReducedColumns output_rows(const ReducedColumns& out, std::size_t first, std::size_t last) {
+    ReducedColumns part = out;
+    for (double** column : {&part.time, &part.e1, &part.e2, &part.max_shear, &part.angle, &part.s1,
+                            &part.s2, &part.tau_max, &part.von_mises}) {
+        if (*column != nullptr) {
+            *column += first;
+        }
+    }
+    part.capacity = last - first;
+    return part;
+}
+
+enum class PartReach { all_rows, offsets_only };
+
+struct PartEnd {
+    std::optional<std::string> failure;  // why the rows could not be read
+    bool fitted = true;                  // every row found its place in the outputs
+    std::array<double, 3> offsets{};     // the corrections' offsets, in the inverted sign
+    std::exception_ptr thrown;           // what the part threw (no memory, say)
+};
+
+// Reduces rows first to last through the one row loop into the same rows of
+// `out`; or, with offsets_only, reads the first row alone, which finds the
+// zero window's offsets. Runs without the interpreter's lock.
+PartEnd reduce_part(const ColumnSet& columns, std::size_t first, std::size_t last,
+                    const CorrectionRequest& corrections, const ReductionSettings& settings,
+                    const ReducedColumns& out, PartReach reach) {
+    PartEnd end;
+    const ColumnSet part = columns.from(first);
+    const std::size_t rows = last - first;
+    ArraySource source(part.time, part.x, part.d, part.y, rows);
+    std::optional<ArraySource> again;
+    std::optional<CorrectedSource> corrected;
+    RowSource* rows_from = &source;
+    if (corrections.any()) {
+        rows_from = &corrected.emplace(source, corrections, [&]() -> RowSource* {
+            return &again.emplace(part.time, part.x, part.d, part.y, rows);
+        });
+    }
+    if (reach == PartReach::offsets_only) {
+        SampleRow row;
+        if (!rows_from->read_row(row) && rows_from->failure().any()) {
+            end.failure = rows_from->failure().detail_text();
+        }
+        end.offsets = corrected ? corrected->offsets() : std::array<double, 3>{};
+        return end;
+    }
+    ArraySink sink(output_rows(out, first, last));
+    RowSink* const sinks[] = {&sink};
+    StrainFigures figures(settings);
+    const RowLoopEnd loop = run_row_loop(*rows_from, settings, sinks, figures, kNoRowLimit);
+    if (loop.source_failed) {
+        end.failure = rows_from->failure().detail_text();
+    }
+    end.fitted = loop.failed_sink == nullptr && sink.rows() == rows;
+    return end;
+}
+
+// Rows are reduced in parts, one thread each, where there are enough of them
+// to repay a thread: each row's results depend on that row alone.
+std::size_t part_count(std::size_t rows) {
+    constexpr std::size_t kRowsPerPart = std::size_t{1} << 18;
+    constexpr std::size_t kMostParts = 8;
+    const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+    return std::clamp<std::size_t>(rows / kRowsPerPart, 1, std::min(cores, kMostParts));
+}
+
 // The keys of reduce's result and the CSV column names, in the file's order.
 struct Reduced {
     std::vector<std::string> keys;
@@ -301,32 +394,59 @@ Reduced reduce_arrays(py::handle x_given, py::handle d_given, py::handle y_given
     if (time) {
         time_column = time->column;
     }
-    ArraySource source(time_column, x.column, d.column, y.column, rows);
-    std::unique_ptr<ArraySource> again;
-    std::unique_ptr<CorrectedSource> corrected;
-    RowSource* rows_from = &source;
-    if (request.corrections.any()) {
-        corrected =
-            std::make_unique<CorrectedSource>(source, request.corrections, [&]() -> RowSource* {
-                again =
-                    std::make_unique<ArraySource>(time_column, x.column, d.column, y.column, rows);
-                return again.get();
-            });
-        rows_from = corrected.get();
+    const ColumnSet whole{time_column, x.column, d.column, y.column};
+    CorrectionRequest corrections = request.corrections;
+    if (corrections.zero_rows || corrections.zero_seconds) {
+        // The zero window is the recording's own first rows: its offsets are
+        // found once, and every part subtracts them as given offsets.
+        const PartEnd found = reduce_part(whole, 0, rows, corrections, request.settings, out,
+                                          PartReach::offsets_only);
+        if (found.failure) {
+            refuse(*found.failure);
+        }
+        corrections.gauges.offset = found.offsets;
+        corrections.offsets_given = true;
+        corrections.zero_rows.reset();
+        corrections.zero_seconds.reset();
     }
-    ArraySink sink(out);
-    RowSink* const sinks[] = {&sink};
-    StrainFigures figures(request.settings);
-    RowLoopEnd end;
+    const std::size_t parts = part_count(rows);
+    std::vector<PartEnd> ends(parts);
     {
         const py::gil_scoped_release unlocked;
-        end = run_row_loop(*rows_from, request.settings, sinks, figures, kNoRowLimit);
+        std::vector<std::thread> helpers;
+        helpers.reserve(parts - 1);
+        const auto run = [&](std::size_t k) noexcept {
+            const std::size_t first = rows / parts * k;
+            const std::size_t last = k + 1 == parts ? rows : rows / parts * (k + 1);
+            try {  // nothing may leave a thread: it is thrown again once all are joined
+                ends[k] = reduce_part(whole, first, last, corrections, request.settings, out,
+                                      PartReach::all_rows);
+            } catch (...) {
+                ends[k].thrown = std::current_exception();
+            }
+        };
+        for (std::size_t k = 1; k < parts; ++k) {
+            try {
+                helpers.emplace_back(run, k);
+            } catch (const std::system_error&) {
+                run(k);  // no thread to be had: this one does the part
+            }
+        }
+        run(0);
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
     }
-    if (end.source_failed) {
-        refuse(rows_from->failure().detail_text());
-    }
-    if (end.failed_sink != nullptr || sink.rows() != rows) {
-        throw std::runtime_error("the rows did not fit the arrays made for them");
+    for (const PartEnd& part : ends) {
+        if (part.thrown) {
+            std::rethrow_exception(part.thrown);
+        }
+        if (part.failure) {
+            refuse(*part.failure);
+        }
+        if (!part.fitted) {
+            throw std::runtime_error("the rows did not fit the arrays made for them");
+        }
     }
     return reduced;
 }
@@ -672,7 +792,8 @@ Corrections, applied to each row's gauges in this order before the reduction:
 
 Raises ValueError for a setting that cannot be taken or arrays of different
 lengths, with the command line's message. The interpreter's lock is released
-while the rows are reduced.
+while the rows are reduced; from 524,288 rows on they are cut into parts,
+one thread each (up to the cores, at most 8), with the same bits.
 
 Example: reduce([475.0], [-225.0], [-325.0], angle=True, modulus="200GPa",
 poisson=0.3) gives e1 575, e2 -425, angle -18.434949, s1 98.351648,

@@ -106,6 +106,49 @@ def test_same_bits_as_the_command_line(program, recording, settings, options):
         assert_same_bits(result[key], column, name)
 
 
+# Long enough to be cut into parts, one thread each (2**18 rows a part).
+LONG_SETTINGS = [
+    (dict(angle=True, modulus="200GPa", poisson=0.3),
+     ["--angle", "--modulus", "200GPa", "--poisson", "0.3"]),
+    (dict(zero=1000, invert="d", gauge_factor="2.0:2.10",
+          transverse_sensitivity=(0.02, 0.03, 0.01), angle=True),
+     ["--zero", "1000", "--invert", "d", "--gauge-factor", "2.0:2.10",
+      "--transverse-sensitivity", "0.02,0.03,0.01", "--angle"]),
+    (dict(rosette="delta", zero="0.5s", angle=True, angle_min_shear=200),
+     ["--rosette", "delta", "--zero", "0.5s", "--angle", "--angle-min-shear", "200"]),
+]
+
+
+@pytest.fixture(scope="module")
+def long_recording(tmp_path_factory):
+    """600,001 rows: three parts and a few rows over on three cores, two on two."""
+    rng = np.random.default_rng(20261213)
+    rows = 600_001
+    time = np.arange(rows) * 0.001
+    gauges = [rng.normal(0, 500, rows) + offset for offset in (12.0, -8.0, 5.0)]
+    folder = tmp_path_factory.mktemp("long_recording")
+    for name, values in zip(("x.txt", "d.txt", "y.txt"), gauges):
+        np.savetxt(folder / name, np.column_stack([time, values]), fmt="%.17g", delimiter="\t")
+    return folder, time, gauges
+
+
+@pytest.mark.parametrize("settings, options", LONG_SETTINGS,
+                         ids=[" ".join(o) for _, o in LONG_SETTINGS])
+def test_rows_in_parts_give_the_command_lines_bits(program, long_recording, settings, options):
+    pandas = pytest.importorskip("pandas")
+    folder, time, (x, d, y) = long_recording
+    run = run_program(program, folder,
+                      ["-q", "--format", "csv", *options, "x.txt", "d.txt", "y.txt", "out.csv"])
+    assert run.returncode == 0, run.stderr
+    # round_trip: Python's own correctly rounded reading of each value.
+    expected = pandas.read_csv(folder / "out.csv", float_precision="round_trip")
+    result = tervalin.reduce(x, d, y, time=time, **settings)
+    assert len(result) == len(expected.columns)
+    for name in expected.columns:
+        key = CSV_KEYS.get(name, name.rsplit("_", 1)[0])
+        assert_same_bits(result[key], expected[name].to_numpy(np.float64), name)
+
+
 def test_float32_and_strided_inputs_read_in_place():
     rng = np.random.default_rng(7)
     block = rng.normal(0, 500, (1000, 3)).astype(np.float32)  # rows of x, d, y: strided columns
