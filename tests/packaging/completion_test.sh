@@ -43,8 +43,8 @@ completions() {
     bash --norc --noprofile -c '
         source "$1" || exit 1
         shift
-        spec=$(complete -p tervalin) || exit 1
-        function=${spec#*-F }
+        registration=$(complete -p tervalin) || exit 1
+        function=${registration#*-F }
         function=${function%% *}
         COMP_WORDS=("$@")
         COMP_CWORD=$(($# - 1))
