@@ -261,40 +261,12 @@ Refusal take_settings(const CLI::App& app, const GivenOptions& given, CommandLin
     return take_material(app, given, line);
 }
 
-// True when a column choice is the number 0, read as the table reader reads
-// it: blanks around, then one pair of double quotes around, then digits.
-bool is_column_zero(std::string_view choice) {
-    const std::size_t first = choice.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return false;
-    }
-    choice = choice.substr(first, choice.find_last_not_of(" \t") + 1 - first);
-    if (choice.size() >= 2 && choice.front() == '"' && choice.back() == '"') {
-        choice = choice.substr(1, choice.size() - 2);
-    }
-    return !choice.empty() &&
-           std::all_of(choice.begin(), choice.end(), [](char c) { return c == '0'; });
-}
-
 // --columns: time then the three gauges, numbers counting from 1 or header names.
 Refusal take_columns(const std::string& columns, TableOptions& options) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t comma = columns.find(',');; comma = columns.find(',', start)) {
-        parts.push_back(columns.substr(start, comma - start));
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
+    if (std::optional<std::string> refusal =
+            take_column_list(split_column_list(columns), options)) {
+        return "--columns: " + *refusal;
     }
-    if (parts.size() != options.columns.size()) {
-        return "--columns: expected 4 columns, time then the three gauges, got " +
-               std::to_string(parts.size());
-    }
-    if (std::any_of(parts.begin(), parts.end(), is_column_zero)) {
-        return std::string("--columns: column 0 is not a column: columns count from 1");
-    }
-    std::copy(parts.begin(), parts.end(), options.columns.begin());
     return std::nullopt;
 }
 

@@ -2180,6 +2180,32 @@ std::string describe_time_column(const TableOpenResult& result, const std::strin
 
 }  // namespace
 
+std::vector<std::string> split_column_list(std::string_view text) {
+    std::vector<std::string> parts;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        parts.emplace_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<std::string> take_column_list(std::span<const std::string> parts,
+                                            TableOptions& options) {
+    if (parts.size() != options.columns.size()) {
+        return "expected 4 columns, time then the three gauges, got " +
+               std::to_string(parts.size());
+    }
+    const auto zero = [](const std::string& part) { return parse_choice(part).number == 0U; };
+    if (std::any_of(parts.begin(), parts.end(), zero)) {
+        return std::string("column 0 is not a column: columns count from 1");
+    }
+    std::copy(parts.begin(), parts.end(), options.columns.begin());
+    return std::nullopt;
+}
+
 std::string describe_open_error(const TableOpenResult& result, std::string_view file_name) {
     const std::string file(file_name);
     const std::string column = column_words(result.column);

@@ -170,6 +170,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -478,6 +479,18 @@ private:
     InputFailure failure_;
     SkippedRows skipped_;
 };
+
+// The columns of a run as a person lists them, time then the three gauges,
+// each a number from 1 or a name: "Time,X,D,Y" is cut at every comma into
+// {"Time", "X", "D", "Y"}, each part kept as typed.
+[[nodiscard]] std::vector<std::string> split_column_list(std::string_view text);
+
+// Takes four listed columns into options.columns; why they cannot be taken,
+// without the option's name, else none:
+//   {"1", "2", "3"}       -> "expected 4 columns, time then the three gauges, got 3"
+//   {"0", "X", "D", "Y"}  -> "column 0 is not a column: columns count from 1"
+[[nodiscard]] std::optional<std::string> take_column_list(std::span<const std::string> parts,
+                                                          TableOptions& options);
 
 // "column "Z" is not in the header of t.csv; its columns are: "Time", "X", "D", "Y""
 // and the like, "the first column of t.csv cannot be the time: ..." (see

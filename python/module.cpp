@@ -43,6 +43,7 @@
 #include "reduce_settings.hpp"
 #include "row_columns.hpp"
 #include "row_loop.hpp"
+#include "settings_text.hpp"
 #include "strain_summary.hpp"
 #include "table_reader.hpp"
 #include "unused_note.hpp"
@@ -356,15 +357,7 @@ Reduced reduce_arrays(py::handle x_given, py::handle d_given, py::handle y_given
     // The CSV header names every column the settings call for, the time first.
     const RowColumns columns = columns_for(request.settings);
     const std::string header = csv_header(columns);
-    std::vector<std::string> header_names;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = header.find(',', start);
-        header_names.push_back(header.substr(start, comma - start));
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
+    const std::vector<std::string_view> header_names = split_list(header, ',');
     static constexpr std::array<const char*, 9> kKeys{"time", "e1", "e2",      "max_shear", "angle",
                                                       "s1",   "s2", "tau_max", "von_mises"};
     ReducedColumns out;
@@ -378,14 +371,14 @@ Reduced reduce_arrays(py::handle x_given, py::handle d_given, py::handle y_given
         if (!in_file) {
             continue;
         }
-        const std::string& name = header_names[in_header++];
+        const std::string_view name = header_names[in_header++];
         if (k == 0 && !with_time) {
             continue;
         }
         py::array_t<double> array(static_cast<py::ssize_t>(rows));
         *places[k] = array.mutable_data();
         reduced.keys.emplace_back(kKeys[k]);
-        reduced.names.push_back(name);
+        reduced.names.emplace_back(name);
         reduced.arrays.push_back(std::move(array));
     }
     out.capacity = rows;
@@ -626,21 +619,6 @@ py::dict read_channels(py::handle x_file, py::handle d_file, py::handle y_file,
     return read_rows(source, names);
 }
 
-// True when a column choice is the number 0, read as the table reader reads
-// it: blanks around, then one pair of double quotes around, then digits.
-bool is_column_zero(std::string_view choice) {
-    const std::size_t first = choice.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return false;
-    }
-    choice = choice.substr(first, choice.find_last_not_of(" \t") + 1 - first);
-    if (choice.size() >= 2 && choice.front() == '"' && choice.back() == '"') {
-        choice = choice.substr(1, choice.size() - 2);
-    }
-    return !choice.empty() &&
-           std::all_of(choice.begin(), choice.end(), [](char c) { return c == '0'; });
-}
-
 TableOptions table_options(py::handle columns, const std::string& delimiter, bool decimal_comma,
                            bool decimal_point, bool skip_bad_rows, const std::string& strain_unit,
                            const std::string& time_unit) {
@@ -649,28 +627,15 @@ TableOptions table_options(py::handle columns, const std::string& delimiter, boo
     if (!columns.is_none()) {
         std::vector<std::string> parts;
         if (is_text(columns)) {
-            const std::string text = text_of(columns);
-            for (std::size_t start = 0;;) {
-                const std::size_t comma = text.find(',', start);
-                parts.push_back(text.substr(start, comma - start));
-                if (comma == std::string::npos) {
-                    break;
-                }
-                start = comma + 1;
-            }
+            parts = split_column_list(text_of(columns));
         } else {
             for (const py::handle part : py::reinterpret_borrow<py::iterable>(columns)) {
                 parts.push_back(py::str(part).cast<std::string>());
             }
         }
-        if (parts.size() != kTableColumnCount) {
-            refuse("columns: expected 4 columns, time then the three gauges, got " +
-                   std::to_string(parts.size()));
+        if (std::optional<std::string> refusal = take_column_list(parts, options)) {
+            refuse("columns: " + *refusal);
         }
-        if (std::any_of(parts.begin(), parts.end(), is_column_zero)) {
-            refuse("columns: column 0 is not a column: columns count from 1");
-        }
-        std::copy(parts.begin(), parts.end(), options.columns.begin());
         options.columns_given = true;
     }
     std::string folded = delimiter;

@@ -680,6 +680,23 @@ TEST(TableReader, ColumnsThatCannotBeFoundAreOpenErrors) {
     }
 }
 
+TEST(TableReader, ColumnListsAsTyped) {
+    EXPECT_EQ(split_column_list("Time,X,D,Y"), (std::vector<std::string>{"Time", "X", "D", "Y"}));
+    EXPECT_EQ(split_column_list(" 1, \"R3 0°\",,"),
+              (std::vector<std::string>{" 1", " \"R3 0°\"", "", ""}));
+    TableOptions options;
+    EXPECT_EQ(take_column_list(std::vector<std::string>{"1", "2", "3"}, options),
+              "expected 4 columns, time then the three gauges, got 3");
+    for (const char* zero : {"0", " 00 ", "\"0\""}) {
+        EXPECT_EQ(take_column_list(std::vector<std::string>{zero, "X", "D", "Y"}, options),
+                  "column 0 is not a column: columns count from 1")
+            << zero;
+    }
+    EXPECT_EQ(take_column_list(std::vector<std::string>{"Time", "10", "D", "Y"}, options),
+              std::nullopt);
+    EXPECT_EQ(options.columns, (std::array<std::string, 4>{"Time", "10", "D", "Y"}));
+}
+
 TEST(TableReader, OnlyAChosenNameMustBeOneColumn) {
     // Two "Comment" columns are no concern while neither is chosen.
     TableReading r =
