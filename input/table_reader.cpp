@@ -1433,13 +1433,18 @@ TableOpenResult TableReader::open(std::FILE* file, std::span<char> buffer,
     }
 }
 
+void TableReader::StampCell::keep(std::string_view cell) noexcept {
+    size = std::min(cell.size(), bytes.size());
+    std::memcpy(bytes.data(), cell.data(), size);
+}
+
 bool TableReader::stamp_value(const char* first, const char* last, std::size_t index,
                               double& seconds) noexcept {
     const std::string_view cell(first, static_cast<std::size_t>(last - first));
     reading_ = clock_.read(parse_time_stamp(cell));
     if (reading_.status == ClockStatus::ok) {
         seconds = reading_.seconds;
-        escape_excerpt(cell, stamp_text_.data(), stamp_text_.size());
+        stamp_cell_.keep(cell);
         return true;
     }
     stop_at(reading_.status == ClockStatus::mixed_kinds ? TableStopReason::mixed_stamps
@@ -1514,7 +1519,7 @@ bool TableReader::set_up_columns(const std::array<std::size_t, kTableColumnCount
             reading_ = clock_.read(parse_time_stamp(stamp));
             first[c] = reading_.seconds;
             escape_excerpt(stamp, start_stamp_.data(), start_stamp_.size());
-            stamp_text_ = start_stamp_;
+            stamp_cell_.keep(stamp);
             continue;
         }
         const std::size_t i = index[c];
@@ -1908,9 +1913,14 @@ void TableReader::fail_at_stop() noexcept {
                            stop_.previous_time)
                  .ptr = '\0';
             if (stamp_field_ != kNoField) {
+                std::array<char, 64> stamp{};
+                std::array<char, 64> previous_stamp{};
+                escape_excerpt(stamp_cell_.text(), stamp.data(), stamp.size());
+                escape_excerpt(previous_stamp_.text(), previous_stamp.data(),
+                               previous_stamp.size());
                 std::snprintf(text, size,
                               "the time stamp \"%s\" goes back from \"%s\" on line %llu",
-                              stamp_text_.data(), previous_stamp_.data(),
+                              stamp.data(), previous_stamp.data(),
                               static_cast<unsigned long long>(stop_.previous_line));
                 break;
             }
@@ -1958,7 +1968,7 @@ bool TableReader::leave_out_bad_row() noexcept {
     }
     if (stamp_field_ != kNoField) {
         clock_.keep(reading_);
-        previous_stamp_ = stamp_text_;
+        previous_stamp_ = stamp_cell_;
     }
     last_time_ = values[0];
     last_time_line_ = line;

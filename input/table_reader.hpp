@@ -469,9 +469,18 @@ private:
     TimeStampClock clock_;
     ClockReading reading_;  // the time stamp of the row parsed last
     std::array<char, 64> start_stamp_{};
-    // The time stamps of the row parsed last and of the row before, for messages.
-    std::array<char, 64> stamp_text_{};
-    std::array<char, 64> previous_stamp_{};
+    // A time stamp as written, kept for a message that may never be needed:
+    // escaped only when one is.
+    struct StampCell {
+        std::array<char, 64> bytes{};
+        std::size_t size = 0;
+
+        void keep(std::string_view cell) noexcept;
+        [[nodiscard]] std::string_view text() const noexcept { return {bytes.data(), size}; }
+    };
+    // The time stamps of the row parsed last and of the row before.
+    StampCell stamp_cell_;
+    StampCell previous_stamp_;
     // For each field up to the last chosen one, which of the row's four
     // values it gives (bit i: time, x, d, y).
     std::vector<unsigned char> roles_;
