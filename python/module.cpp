@@ -274,49 +274,73 @@ ReducedColumns output_rows(const ReducedColumns& out, std::size_t first, std::si
     return part;
 }
 
-enum class PartReach { all_rows, offsets_only };
-
 struct PartEnd {
     std::optional<std::string> failure;  // why the rows could not be read
     bool fitted = true;                  // every row found its place in the outputs
-    std::array<double, 3> offsets{};     // the corrections' offsets, in the inverted sign
     std::exception_ptr thrown;           // what the part threw (no memory, say)
 };
 
+// `rows` of the columns, through the corrections when any are asked.
+class CorrectedRows {
+public:
+    CorrectedRows(const ColumnSet& columns, std::size_t rows, const CorrectionRequest& corrections)
+        : source_(columns.time, columns.x, columns.d, columns.y, rows) {
+        if (corrections.any()) {
+            corrected_.emplace(source_, corrections, [this, columns, rows]() -> RowSource* {
+                return &again_.emplace(columns.time, columns.x, columns.d, columns.y, rows);
+            });
+        }
+    }
+    CorrectedRows(const CorrectedRows&) = delete;
+    CorrectedRows& operator=(const CorrectedRows&) = delete;
+
+    [[nodiscard]] RowSource& rows() noexcept {
+        return corrected_ ? static_cast<RowSource&>(*corrected_) : source_;
+    }
+    [[nodiscard]] std::array<double, 3> offsets() const noexcept {
+        return corrected_ ? corrected_->offsets() : std::array<double, 3>{};
+    }
+
+private:
+    ArraySource source_;
+    std::optional<ArraySource> again_;  // the rows anew, for a zero window read first
+    std::optional<CorrectedSource> corrected_;
+};
+
+// The corrections with a zero window's offsets found once, from the
+// recording's own first rows, and given: every part subtracts the same.
+CorrectionRequest with_zero_found(const ColumnSet& columns, std::size_t rows,
+                                  CorrectionRequest corrections) {
+    if (!corrections.zero_rows && !corrections.zero_seconds) {
+        return corrections;
+    }
+    CorrectedRows whole(columns, rows, corrections);
+    SampleRow first;  // reading the first row finds the offsets
+    if (!whole.rows().read_row(first) && whole.rows().failure().any()) {
+        refuse(whole.rows().failure().detail_text());
+    }
+    corrections.gauges.offset = whole.offsets();
+    corrections.offsets_given = true;
+    corrections.zero_rows.reset();
+    corrections.zero_seconds.reset();
+    return corrections;
+}
+
 // Reduces rows first to last through the one row loop into the same rows of
-// `out`; or, with offsets_only, reads the first row alone, which finds the
-// zero window's offsets. Runs without the interpreter's lock.
+// `out`. Runs without the interpreter's lock.
 PartEnd reduce_part(const ColumnSet& columns, std::size_t first, std::size_t last,
                     const CorrectionRequest& corrections, const ReductionSettings& settings,
-                    const ReducedColumns& out, PartReach reach) {
+                    const ReducedColumns& out) {
     PartEnd end;
-    const ColumnSet part = columns.from(first);
-    const std::size_t rows = last - first;
-    ArraySource source(part.time, part.x, part.d, part.y, rows);
-    std::optional<ArraySource> again;
-    std::optional<CorrectedSource> corrected;
-    RowSource* rows_from = &source;
-    if (corrections.any()) {
-        rows_from = &corrected.emplace(source, corrections, [&]() -> RowSource* {
-            return &again.emplace(part.time, part.x, part.d, part.y, rows);
-        });
-    }
-    if (reach == PartReach::offsets_only) {
-        SampleRow row;
-        if (!rows_from->read_row(row) && rows_from->failure().any()) {
-            end.failure = rows_from->failure().detail_text();
-        }
-        end.offsets = corrected ? corrected->offsets() : std::array<double, 3>{};
-        return end;
-    }
+    CorrectedRows part(columns.from(first), last - first, corrections);
     ArraySink sink(output_rows(out, first, last));
     RowSink* const sinks[] = {&sink};
     StrainFigures figures(settings);
-    const RowLoopEnd loop = run_row_loop(*rows_from, settings, sinks, figures, kNoRowLimit);
+    const RowLoopEnd loop = run_row_loop(part.rows(), settings, sinks, figures, kNoRowLimit);
     if (loop.source_failed) {
-        end.failure = rows_from->failure().detail_text();
+        end.failure = part.rows().failure().detail_text();
     }
-    end.fitted = loop.failed_sink == nullptr && sink.rows() == rows;
+    end.fitted = loop.failed_sink == nullptr && sink.rows() == last - first;
     return end;
 }
 
@@ -388,20 +412,7 @@ Reduced reduce_arrays(py::handle x_given, py::handle d_given, py::handle y_given
         time_column = time->column;
     }
     const ColumnSet whole{time_column, x.column, d.column, y.column};
-    CorrectionRequest corrections = request.corrections;
-    if (corrections.zero_rows || corrections.zero_seconds) {
-        // The zero window is the recording's own first rows: its offsets are
-        // found once, and every part subtracts them as given offsets.
-        const PartEnd found = reduce_part(whole, 0, rows, corrections, request.settings, out,
-                                          PartReach::offsets_only);
-        if (found.failure) {
-            refuse(*found.failure);
-        }
-        corrections.gauges.offset = found.offsets;
-        corrections.offsets_given = true;
-        corrections.zero_rows.reset();
-        corrections.zero_seconds.reset();
-    }
+    const CorrectionRequest corrections = with_zero_found(whole, rows, request.corrections);
     const std::size_t parts = part_count(rows);
     std::vector<PartEnd> ends(parts);
     {
@@ -412,8 +423,7 @@ Reduced reduce_arrays(py::handle x_given, py::handle d_given, py::handle y_given
             const std::size_t first = rows / parts * k;
             const std::size_t last = k + 1 == parts ? rows : rows / parts * (k + 1);
             try {  // nothing may leave a thread: it is thrown again once all are joined
-                ends[k] = reduce_part(whole, first, last, corrections, request.settings, out,
-                                      PartReach::all_rows);
+                ends[k] = reduce_part(whole, first, last, corrections, request.settings, out);
             } catch (...) {
                 ends[k].thrown = std::current_exception();
             }
