@@ -3,12 +3,12 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <utility>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel_reader.hpp"
@@ -335,8 +335,6 @@ std::optional<int> reduce_rows(CommandLineRun& run) {
     return std::nullopt;
 }
 
-// Data that became part of no row must not vanish silently, nor rows left
-// out as bad.
 // --verbose: the offsets subtracted and where they came from.
 void report_offsets(const CommandLineRun& run) {
     const CorrectionRequest& request = run.line.corrections;
@@ -365,6 +363,8 @@ void report_offsets(const CommandLineRun& run) {
     }
 }
 
+// Data that became part of no row must not vanish silently, nor rows left
+// out as bad.
 void report_unused_data(const CommandLineRun& run) {
     if (run.skipped.count > 0) {
         std::fflush(stdout);
