@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "sample_row.hpp"
@@ -72,6 +73,12 @@ public:
     // Reads the next row into `row`; false when there is none (the data
     // ended, or text that is not a row stopped the reading).
     [[nodiscard]] virtual bool read_row(SampleRow& row) noexcept = 0;
+
+    // Reads the next rows into `rows`, as many as it holds; the count read,
+    // fewer only where read_row would have given no row. The row loop reads
+    // this way; a source that can hand out many rows faster than one by one
+    // overrides it, the others keep this one, which calls read_row.
+    [[nodiscard]] virtual std::size_t read_rows(std::span<SampleRow> rows) noexcept;
 
     // Once the loop has ended: the first data that became part of no row.
     // May read ahead to find it.

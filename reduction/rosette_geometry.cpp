@@ -51,11 +51,6 @@ double principal_angle_delta(double a, double b, double c) noexcept {
     return half_angle_degrees(std::numbers::sqrt3 * (b - c), (2.0 * a - b) - c);
 }
 
-PrincipalStrains solve_rosette(RosetteLayout layout, double g0, double g1, double g2) noexcept {
-    return layout == RosetteLayout::delta ? solve_delta_rosette(g0, g1, g2)
-                                          : solve_principal_strains(g0, g1, g2);
-}
-
 double principal_angle(RosetteLayout layout, double g0, double g1, double g2) noexcept {
     return layout == RosetteLayout::delta ? principal_angle_delta(g0, g1, g2)
                                           : principal_angle_rectangular(g0, g1, g2);

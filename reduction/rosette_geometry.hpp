@@ -65,8 +65,11 @@ enum class RosetteLayout { rectangular, delta };
 
 // The layout's solver on the three gauges in file order: rectangular calls
 // solve_principal_strains (same bits), delta calls solve_delta_rosette.
-[[nodiscard]] PrincipalStrains solve_rosette(RosetteLayout layout, double g0, double g1,
-                                             double g2) noexcept;
+[[nodiscard]] inline PrincipalStrains solve_rosette(RosetteLayout layout, double g0, double g1,
+                                                    double g2) noexcept {
+    return layout == RosetteLayout::delta ? solve_delta_rosette(g0, g1, g2)
+                                          : solve_principal_strains(g0, g1, g2);
+}
 
 // The layout's principal angle on the three gauges in file order.
 [[nodiscard]] double principal_angle(RosetteLayout layout, double g0, double g1,

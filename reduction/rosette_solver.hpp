@@ -8,6 +8,8 @@
 // All strains are microstrain and are never scaled.
 #pragma once
 
+#include <cmath>
+
 namespace tervalin {
 
 // The larger and smaller principal strains of one row and the maximum shear,
@@ -22,6 +24,28 @@ struct PrincipalStrains {
 // Every step is one binary64 operation in a fixed order, so the bits are the
 // same on every compiler; a discriminant pushed below zero by rounding counts
 // as zero (the three strains are then practically equal). Never fails.
-[[nodiscard]] PrincipalStrains solve_principal_strains(double x, double d, double y) noexcept;
+// Inline, so that a loop over many rows keeps every value in registers.
+[[nodiscard]] inline PrincipalStrains solve_principal_strains(double x, double d,
+                                                              double y) noexcept {
+    // The roots of  L^2 - s*L + (q - g^2/4) = 0,  formed in exactly this order:
+    // files written by earlier versions were computed the same way, bit for bit.
+    const double s = x + y;
+    const double p = s * s;
+    const double q = x * y;
+    const double g = (2.0 * d - x) - y;  // engineering shear strain of the X-Y pair
+    const double k = (q - (g * g) * 0.25) * (-4.0);
+    double discriminant = p + k;
+    // Algebraically (x - y)^2 + g^2 >= 0; a negative value is rounding noise
+    // from nearly equal strains, whose true roots are both s / 2.
+    if (discriminant < 0.0) {
+        discriminant = 0.0;
+    }
+    PrincipalStrains result;
+    const double r = std::sqrt(discriminant);
+    result.e1 = (r + s) / 2.0;
+    result.e2 = (s - r) / 2.0;
+    result.shear = result.e1 - result.e2;
+    return result;
+}
 
 }  // namespace tervalin

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "material_law.hpp"
 #include "rosette_geometry.hpp"
@@ -47,5 +48,10 @@ struct ReducedRow {
 
 [[nodiscard]] ReducedRow reduce_row(const ReductionSettings& settings,
                                     const SampleRow& sample) noexcept;
+
+// reduce_row on every sample, each result into the same place of `rows`,
+// which holds at least as many.
+void reduce_rows(const ReductionSettings& settings, std::span<const SampleRow> samples,
+                 std::span<ReducedRow> rows) noexcept;
 
 }  // namespace tervalin

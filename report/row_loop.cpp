@@ -1,5 +1,7 @@
 #include "row_loop.hpp"
 
+#include <array>
+
 namespace tervalin {
 namespace {
 
@@ -23,26 +25,32 @@ RowLoopEnd run_row_loop(RowSource& source, const ReductionSettings& settings,
         }
     }
     RowLoopEnd end;
-    SampleRow sample;
+    std::array<SampleRow, kLoopBlockRows> samples;
+    std::array<ReducedRow, kLoopBlockRows> rows;
     for (;;) {
         if (figures.rows >= max_rows) {
             end.stop.row_limit_reached = true;
             break;
         }
-        if (!source.read_row(sample)) {
-            if (source.failure().any()) {
-                RowLoopEnd failed = abandon_all(sinks, nullptr);
-                failed.source_failed = true;
-                return failed;
-            }
-            break;
+        const auto room = static_cast<std::uint64_t>(max_rows - figures.rows);
+        const std::size_t asked =
+            room < kLoopBlockRows ? static_cast<std::size_t>(room) : kLoopBlockRows;
+        const std::size_t read = source.read_rows(std::span(samples).first(asked));
+        if (read < asked && source.failure().any()) {
+            RowLoopEnd failed = abandon_all(sinks, nullptr);
+            failed.source_failed = true;
+            return failed;
         }
-        const ReducedRow row = reduce_row(settings, sample);
-        figures.take(row);
+        const std::span<const ReducedRow> block = std::span(rows).first(read);
+        reduce_rows(settings, std::span(samples).first(read), std::span(rows).first(read));
+        figures.take(block);
         for (RowSink* sink : sinks) {
-            if (!sink->take(row)) {
+            if (!block.empty() && !sink->take_rows(block)) {
                 return abandon_all(sinks, sink);
             }
+        }
+        if (read < asked) {
+            break;  // the source has no row left
         }
     }
     end.stop.rows = figures.rows;

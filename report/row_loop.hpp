@@ -3,8 +3,13 @@
 // source has no row left or the row limit is reached; the source then tells
 // what it left unused, and every sink is finished. Should a sink fail at any
 // step, every sink is abandoned and the loop ends there.
+//
+// Rows move in blocks of kLoopBlockRows: read together, reduced together,
+// handed to each sink together, so that each stage's work stays in one tight
+// loop. Every sink still receives every row, in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -14,6 +19,9 @@
 #include "strain_summary.hpp"
 
 namespace tervalin {
+
+// The rows the loop moves at a time: 256 rows, 32 KiB of rows in flight.
+inline constexpr std::size_t kLoopBlockRows = 128;
 
 // How the loop ended.
 struct RowLoopEnd {

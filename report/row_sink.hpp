@@ -6,6 +6,8 @@
 // fails anywhere, abandoned (its output left incomplete, to be thrown away).
 #pragma once
 
+#include <span>
+
 #include "row_reduction.hpp"
 
 namespace tervalin {
@@ -21,6 +23,17 @@ public:
     [[nodiscard]] virtual bool start() noexcept = 0;
     // Takes one row; false when it could not (a write failed), which ends the run.
     [[nodiscard]] virtual bool take(const ReducedRow& row) noexcept = 0;
+    // Takes the rows in order, as take() would one by one; false at the first
+    // it could not. The row loop hands rows on this way; a sink that can take
+    // many rows faster than one by one overrides it.
+    [[nodiscard]] virtual bool take_rows(std::span<const ReducedRow> rows) noexcept {
+        for (const ReducedRow& row : rows) {
+            if (!take(row)) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Completes the sink's output after the last row; false when that failed.
     [[nodiscard]] virtual bool finish() noexcept = 0;
     // Stops without completing the output; nothing more is written.

@@ -103,6 +103,12 @@ void StrainFigures::take(const ReducedRow& row) noexcept {
     ++rows;
 }
 
+void StrainFigures::take(std::span<const ReducedRow> block) noexcept {
+    for (const ReducedRow& row : block) {
+        take(row);
+    }
+}
+
 bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,
                           const PeakStrains& peaks, std::FILE* out, SummaryStart start,
                           RosetteLayout layout) noexcept {

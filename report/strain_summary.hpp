@@ -103,6 +103,8 @@ struct StrainFigures {
 
     // Takes in one row: its strains, its results and its time.
     void take(const ReducedRow& row) noexcept;
+    // Takes in rows in order, as take() one by one.
+    void take(std::span<const ReducedRow> rows) noexcept;
 };
 
 // Takes in one row's strains; equal values change nothing.
