@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "number_format.hpp"
@@ -103,10 +104,101 @@ void StrainFigures::take(const ReducedRow& row) noexcept {
     ++rows;
 }
 
-void StrainFigures::take(std::span<const ReducedRow> block) noexcept {
+namespace {
+
+// The bounds a block's rows are checked against: a row changes the figures
+// only where it passes one of them.
+struct FigureBounds {
+    std::array<double, kChannelCount> max{};
+    std::array<double, kChannelCount> min{};
+    PeakStrains peaks;  // magnitudes
+    std::array<double, kRangedColumnCount> range_max{};
+    std::array<double, kRangedColumnCount> range_min{};
+};
+
+// The larger of `value` and `bound`; a NaN value never wins, as in take().
+inline double above(double value, double bound) noexcept { return value > bound ? value : bound; }
+// The smaller of `value` and `bound`; a NaN value never wins.
+inline double below(double value, double bound) noexcept { return value < bound ? value : bound; }
+
+// True when some row of `block` would change a figure other than the row
+// count. The block's own extremes are found without a branch, then compared
+// with the bounds from before the block: a row that passes none of these
+// passes none of the bounds the block's earlier rows might have moved, for
+// bounds only ever widen.
+bool changes_figures(const FigureBounds& bounds, std::span<const ReducedRow> block,
+                     bool ranged) noexcept {
+    FigureBounds reached = bounds;
     for (const ReducedRow& row : block) {
-        take(row);
+        const SampleRow& s = row.sample;
+        reached.max[0] = above(s.x, reached.max[0]);
+        reached.min[0] = below(s.x, reached.min[0]);
+        reached.max[1] = above(s.d, reached.max[1]);
+        reached.min[1] = below(s.d, reached.min[1]);
+        reached.max[2] = above(s.y, reached.max[2]);
+        reached.min[2] = below(s.y, reached.min[2]);
+        reached.peaks.e1 = above(std::fabs(row.strains.e1), reached.peaks.e1);
+        reached.peaks.e2 = above(std::fabs(row.strains.e2), reached.peaks.e2);
+        reached.peaks.shear = above(std::fabs(row.strains.shear), reached.peaks.shear);
     }
+    if (ranged) {
+        for (const ReducedRow& row : block) {
+            const std::array<double, kRangedColumnCount> values{
+                row.strains.e1,  row.strains.e2,  row.strains.shear,    row.angle,
+                row.stresses.s1, row.stresses.s2, row.stresses.tau_max, row.stresses.von_mises};
+            for (std::size_t c = 0; c < kRangedColumnCount; ++c) {
+                reached.range_max[c] = above(values[c], reached.range_max[c]);
+                reached.range_min[c] = below(values[c], reached.range_min[c]);
+            }
+        }
+    }
+    bool changes = reached.peaks.e1 > bounds.peaks.e1 || reached.peaks.e2 > bounds.peaks.e2 ||
+                   reached.peaks.shear > bounds.peaks.shear;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        changes = changes || reached.max[c] > bounds.max[c] || reached.min[c] < bounds.min[c];
+    }
+    for (std::size_t c = 0; c < kRangedColumnCount; ++c) {
+        changes = changes || reached.range_max[c] > bounds.range_max[c] ||
+                  reached.range_min[c] < bounds.range_min[c];
+    }
+    return changes;
+}
+
+}  // namespace
+
+void StrainFigures::take(std::span<const ReducedRow> block) noexcept {
+    // Most rows of a long run change no extreme and no peak: a block is
+    // checked first, branch-free, and taken row by row only when it would.
+    const bool ranged = with_ranges || with_stresses;
+    const std::array<bool, kRangedColumnCount> followed{
+        with_ranges,   with_ranges,   with_ranges,   with_ranges && with_angle,
+        with_stresses, with_stresses, with_stresses, with_stresses};
+    FigureBounds bounds;
+    bool row_by_row = false;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        bounds.max[c] = extremes[c].max;
+        bounds.min[c] = extremes[c].min;
+    }
+    bounds.peaks = {std::fabs(peaks.e1), std::fabs(peaks.e2), std::fabs(peaks.shear)};
+    for (std::size_t c = 0; c < kRangedColumnCount; ++c) {
+        const ColumnRange& column = ranges[c];
+        if (!followed[c]) {  // no value passes these
+            bounds.range_max[c] = std::numeric_limits<double>::infinity();
+            bounds.range_min[c] = -std::numeric_limits<double>::infinity();
+        } else if (column.max.value && column.min.value) {
+            bounds.range_max[c] = *column.max.value;
+            bounds.range_min[c] = *column.min.value;
+        } else {
+            row_by_row = true;  // the first value with a number sets the range
+        }
+    }
+    if (row_by_row || changes_figures(bounds, block, ranged)) {
+        for (const ReducedRow& row : block) {
+            take(row);
+        }
+        return;
+    }
+    rows += static_cast<std::int64_t>(block.size());
 }
 
 bool print_strain_summary(std::span<const ChannelExtremes, kChannelCount> extremes,

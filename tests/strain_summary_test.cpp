@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -117,6 +122,112 @@ TEST(ColumnRanges, LargestAndSmallestWithTheirTimes) {
     EXPECT_EQ(json.find(R"("s1")"), std::string::npos);
     EXPECT_NE(json.find(R"("skipped":{"rows":2,"file":"d.txt","line":14})"), std::string::npos)
         << json;
+}
+
+// Taking rows a block at a time must leave every figure, time and optional
+// exactly as taking them one by one does: series that set new extremes
+// inside a block, peaks tied in magnitude, NaN rows, ranges that start empty,
+// the first value of a range where no other figure moves, and blocks of every size from none to more than the loop's.
+TEST(StrainFigures, BlocksTakeRowsExactlyAsOneByOne) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto same_optional = [&](const std::optional<double>& a, const std::optional<double>& b) {
+        return a.has_value() == b.has_value() && (!a || bits(*a) == bits(*b));
+    };
+    const auto same = [&](const StrainFigures& a, const StrainFigures& b) {
+        bool equal = a.rows == b.rows && same_optional(a.angle_at_peak_e1, b.angle_at_peak_e1) &&
+                     bits(a.peaks.e1) == bits(b.peaks.e1) && bits(a.peaks.e2) == bits(b.peaks.e2) &&
+                     bits(a.peaks.shear) == bits(b.peaks.shear) &&
+                     same_optional(a.peak_times.e1, b.peak_times.e1) &&
+                     same_optional(a.peak_times.e2, b.peak_times.e2) &&
+                     same_optional(a.peak_times.shear, b.peak_times.shear);
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            equal = equal && bits(a.extremes[c].max) == bits(b.extremes[c].max) &&
+                    bits(a.extremes[c].min) == bits(b.extremes[c].min);
+        }
+        for (std::size_t c = 0; c < kRangedColumnCount; ++c) {
+            for (const auto side : {&ColumnRange::max, &ColumnRange::min}) {
+                equal = equal &&
+                        same_optional((a.ranges[c].*side).value, (b.ranges[c].*side).value) &&
+                        same_optional((a.ranges[c].*side).time, (b.ranges[c].*side).time);
+            }
+        }
+        return equal;
+    };
+
+    // Rows of four kinds: noise, a slow ramp that passes the extremes often,
+    // a lone spike, and rows whose strains are all NaN.
+    std::mt19937_64 random(20261213);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    std::vector<ReducedRow> rows(5000);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ReducedRow& row = rows[i];
+        row.sample.time = static_cast<double>(i) * 0.001;
+        const std::size_t kind = (i / 700) % 4;
+        const double ramp = kind == 1 ? static_cast<double>(i % 700) : 0.0;
+        row.sample.x = noise(random) + ramp;
+        row.sample.d = noise(random) - ramp;
+        row.sample.y = i % 997 == 0 ? 9000.0 : noise(random);
+        row.strains = solve_principal_strains(row.sample.x, row.sample.d, row.sample.y);
+        if (i % 1500 == 3) {  // the same peak again with the other sign: the first stays
+            row.strains = {-rows[i - 1].strains.e1, -rows[i - 1].strains.e2,
+                           rows[i - 1].strains.shear};
+        }
+        row.angle = kind == 3 ? nan : noise(random) / 10.0;
+        row.stresses = {row.strains.e1 * 0.2, row.strains.e2 * 0.2, row.strains.shear * 0.1,
+                        kind == 3 ? nan : std::fabs(row.strains.e1) * 0.3};
+        if (kind == 3 && i % 5 == 0) {
+            row.strains = {nan, nan, nan};
+            row.sample.x = nan;
+        }
+    }
+    struct Settings {
+        const char* what;
+        bool ranges, angle, stresses;
+    } const settings[] = {
+        {"strains alone", false, false, false}, {"with the angle", false, true, false},
+        {"with ranges", true, false, false},    {"with ranges and the angle", true, true, false},
+        {"with stresses", false, false, true},  {"everything", true, true, true},
+    };
+    for (const Settings& with : settings) {
+        for (const std::size_t first_nan : {std::size_t{0}, std::size_t{2100}}) {
+            StrainFigures one_by_one;
+            one_by_one.with_ranges = with.ranges;
+            one_by_one.with_angle = with.angle;
+            one_by_one.with_stresses = with.stresses;
+            StrainFigures blocks = one_by_one;
+            // From `first_nan`: the series begins with NaN rows, the ranges stay empty a while.
+            const std::span<const ReducedRow> series = std::span(rows).subspan(first_nan);
+            for (const ReducedRow& row : series) {
+                one_by_one.take(row);
+            }
+            std::size_t at = 0;
+            while (at < series.size()) {
+                const std::size_t size = std::min<std::size_t>(random() % 300, series.size() - at);
+                blocks.take(series.subspan(at, size));
+                at += size;
+            }
+            EXPECT_TRUE(same(one_by_one, blocks)) << with.what << ", from row " << first_nan;
+        }
+    }
+
+    // A block that moves nothing but the angle's range, empty until then:
+    // its first value, zero, passes no bound and must still be taken.
+    StrainFigures one_by_one;
+    one_by_one.with_ranges = true;
+    one_by_one.with_angle = true;
+    StrainFigures blocks = one_by_one;
+    ReducedRow row;
+    row.sample = {0.0, 5.0, -5.0, 0.0};
+    row.strains = solve_principal_strains(5.0, -5.0, 0.0);
+    row.angle = nan;
+    const ReducedRow again{{1.0, 5.0, -5.0, 0.0}, row.strains, 0.0, {}};
+    for (const ReducedRow& r : {row, again}) {
+        one_by_one.take(r);
+        blocks.take(std::span(&r, 1));
+    }
+    EXPECT_EQ(blocks.range(RangedColumn::angle).max.time, 1.0);
+    EXPECT_TRUE(same(one_by_one, blocks));
 }
 
 // The summary as printed to a binary stream (std::tmpfile wants the drive's
