@@ -34,6 +34,33 @@ bool ArraySink::take(const ReducedRow& row) noexcept {
     return true;
 }
 
+bool ArraySink::take_rows(std::span<const ReducedRow> rows) noexcept {
+    if (rows.size() > columns_.capacity - rows_) {
+        error_ = ENOSPC;
+        return false;
+    }
+    // Column by column: each loop writes one array straight through.
+    const auto put = [&](double* column, auto value) noexcept {
+        if (column != nullptr) {
+            double* const at = column + rows_;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                at[i] = value(rows[i]);
+            }
+        }
+    };
+    put(columns_.time, [](const ReducedRow& row) noexcept { return row.sample.time; });
+    put(columns_.e1, [](const ReducedRow& row) noexcept { return row.strains.e1; });
+    put(columns_.e2, [](const ReducedRow& row) noexcept { return row.strains.e2; });
+    put(columns_.max_shear, [](const ReducedRow& row) noexcept { return row.strains.shear; });
+    put(columns_.angle, [](const ReducedRow& row) noexcept { return row.angle; });
+    put(columns_.s1, [](const ReducedRow& row) noexcept { return row.stresses.s1; });
+    put(columns_.s2, [](const ReducedRow& row) noexcept { return row.stresses.s2; });
+    put(columns_.tau_max, [](const ReducedRow& row) noexcept { return row.stresses.tau_max; });
+    put(columns_.von_mises, [](const ReducedRow& row) noexcept { return row.stresses.von_mises; });
+    rows_ += rows.size();
+    return true;
+}
+
 void FreeDeleter::operator()(double* values) const noexcept { std::free(values); }
 
 bool SampleColumnSink::start() noexcept {

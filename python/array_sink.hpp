@@ -6,6 +6,8 @@
 //   capacity 1, e1 e2 max_shear given; the row of x 475, d -225, y -325
 //     -> e1[0] 575, e2[0] -425, max_shear[0] 1000; rows() 1
 //   a second row into capacity 1 -> take() false, error() ENOSPC
+//   take_rows writes a block column by column; a block that does not fit
+//   -> false, ENOSPC, and none of its rows written
 //
 // SampleColumnSink keeps each row's time and gauge strains as read, in four
 // columns grown in chunks (the storage doubles from 65,536 rows, and is cut to
@@ -20,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "row_sink.hpp"
 
@@ -46,6 +49,7 @@ public:
 
     [[nodiscard]] bool start() noexcept override;
     [[nodiscard]] bool take(const ReducedRow& row) noexcept override;
+    [[nodiscard]] bool take_rows(std::span<const ReducedRow> rows) noexcept override;
     [[nodiscard]] bool finish() noexcept override { return true; }
     void abandon() noexcept override {}
     [[nodiscard]] int error() const noexcept override { return error_; }

@@ -9,12 +9,14 @@
 //   time {0, 0.001}, x d y as above
 //     -> rows (0, 475, -225, -325), (0.001, 487, -233, -320)
 //
+// read_rows fills a block column by column, each array read straight through.
 // Every value is used: unused_input is always empty. Nothing allocates.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "row_source.hpp"
 #include "sample_row.hpp"
@@ -49,6 +51,7 @@ public:
         : time_(time), x_(x), d_(d), y_(y), rows_(rows) {}
 
     [[nodiscard]] bool read_row(SampleRow& row) noexcept override;
+    [[nodiscard]] std::size_t read_rows(std::span<SampleRow> rows) noexcept override;
     [[nodiscard]] UnusedInput unused_input(const LoopStop& stop) noexcept override;
 
 private:
