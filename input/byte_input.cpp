@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tervalin {
@@ -89,6 +93,139 @@ struct ByteInput::Gzip {
     std::array<unsigned char, kCompressedBufferSize> input;
 };
 
+// The reader's thread puts the file's bytes into `packed`; the thread
+// inflates them through `inflater`, whose file is that ring, into `text`;
+// the reader takes the text from there. Each ring's counters say how many
+// blocks were ever put into it and taken from it; a slot belongs to one
+// side at a time, by those counters, so only they need the lock.
+struct ByteInput::Ahead {
+    static constexpr std::size_t kBlocks = kReadAheadBlocks;
+    struct Packed {
+        std::array<unsigned char, kReadAheadBlockSize> bytes;
+        std::size_t size = 0;
+    };
+    struct Text {
+        std::array<unsigned char, kReadAheadBlockSize> bytes;
+        std::size_t size = 0;
+        bool last = false;  // the text ends with this block: it ran out, or failed
+        bool failed = false;
+        int system_error = 0;
+        std::array<char, 96> detail{};
+    };
+
+    Ahead() noexcept = default;
+    ~Ahead() { stop(); }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // Ends the thread, if any, and makes the rings empty.
+    void stop() noexcept {
+        if (thread.joinable()) {
+            {
+                const std::lock_guard lock(mutex);
+                stopping = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+        stopping = false;
+        packed_put = packed_taken = text_put = text_taken = 0;
+        file_ended = false;
+        file_error = 0;
+        packed_pos = 0;
+        holding_packed = false;
+        holding_text = false;
+        text_pos = 0;
+    }
+
+    // The thread: fills text blocks until the text ends or it is stopped.
+    void run() noexcept {
+        for (;;) {
+            std::size_t slot = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return stopping || text_put - text_taken < kBlocks; });
+                if (stopping) {
+                    return;
+                }
+                slot = text_put % kBlocks;
+            }
+            Text& block = text[slot];
+            block.size =
+                inflater.read(reinterpret_cast<char*>(block.bytes.data()), block.bytes.size());
+            block.last = block.size < block.bytes.size();
+            block.failed = inflater.failed();
+            block.system_error = inflater.system_error();
+            block.detail = inflater.detail_;
+            {
+                const std::lock_guard lock(mutex);
+                if (stopping) {
+                    return;  // the reading was cut short by stop(): nothing to hand out
+                }
+                ++text_put;
+            }
+            changed.notify_all();
+            if (block.last) {
+                return;
+            }
+        }
+    }
+
+    // The inflater's read of its file, on the thread: up to `size` of the
+    // bytes the reader put, fewer only once the file ended (`error` its
+    // errno, if it failed) or the thread is stopped.
+    std::size_t feed(unsigned char* out, std::size_t size, int& error) noexcept {
+        std::size_t done = 0;
+        while (done < size) {
+            if (!holding_packed) {
+                std::unique_lock lock(mutex);
+                changed.wait(
+                    lock, [this] { return stopping || packed_put != packed_taken || file_ended; });
+                if (stopping || packed_put == packed_taken) {
+                    error = stopping ? 0 : file_error;
+                    return done;
+                }
+                holding_packed = true;
+                packed_pos = 0;
+            }
+            const Packed& block = packed[packed_taken % kBlocks];
+            const std::size_t count = std::min(size - done, block.size - packed_pos);
+            std::memcpy(out + done, block.bytes.data() + packed_pos, count);
+            packed_pos += count;
+            done += count;
+            if (packed_pos == block.size) {
+                holding_packed = false;
+                {
+                    const std::lock_guard lock(mutex);
+                    ++packed_taken;
+                }
+                changed.notify_all();
+            }
+        }
+        return done;
+    }
+
+    ByteInput inflater;
+    std::array<Packed, kBlocks> packed;
+    std::array<Text, kBlocks> text;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t packed_put = 0;
+    std::size_t packed_taken = 0;
+    std::size_t text_put = 0;
+    std::size_t text_taken = 0;
+    bool file_ended = false;  // the reader put the file's last bytes
+    int file_error = 0;       // and the file's read failed with this errno
+    bool stopping = false;
+    std::thread thread;
+    // The thread's place in the compressed block it reads.
+    bool holding_packed = false;
+    std::size_t packed_pos = 0;
+    // The reader's place in the text block it takes from.
+    bool holding_text = false;
+    std::size_t text_pos = 0;
+};
+
 ByteInput::ByteInput() noexcept = default;
 ByteInput::~ByteInput() = default;
 ByteInput::ByteInput(ByteInput&& other) noexcept { *this = std::move(other); }
@@ -97,6 +234,9 @@ ByteInput& ByteInput::operator=(ByteInput&& other) noexcept {
     if (this != &other) {
         file_ = std::exchange(other.file_, nullptr);
         gzip_ = std::move(other.gzip_);
+        ahead_ = std::move(other.ahead_);
+        ahead_active_ = std::exchange(other.ahead_active_, false);
+        fed_by_ = std::exchange(other.fed_by_, nullptr);
         units_ = std::move(other.units_);
         units_pos_ = std::exchange(other.units_pos_, 0);
         units_end_ = std::exchange(other.units_end_, 0);
@@ -116,6 +256,10 @@ ByteInput& ByteInput::operator=(ByteInput&& other) noexcept {
 }
 
 void ByteInput::attach(std::FILE* file) {
+    if (ahead_) {
+        ahead_->stop();
+    }
+    ahead_active_ = false;
     file_ = file;
     units_pos_ = units_end_ = 0;
     pending_pos_ = pending_end_ = 0;
@@ -133,29 +277,16 @@ void ByteInput::attach(std::FILE* file) {
     std::size_t text_size = head_size;
     if (head_size == 2 && head[0] == 0x1F && head[1] == 0x8B) {
         gzip_active_ = true;
-        if (!gzip_) {
-            gzip_.reset(new Gzip);
-        }
-        z_stream& stream = gzip_->stream;
-        if (!gzip_->initialised) {
-            stream.zalloc = counted_alloc;
-            stream.zfree = counted_free;
-            stream.opaque = &gzip_->zlib_held;
-            stream.next_in = Z_NULL;
-            stream.avail_in = 0;
-            if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {  // gzip only
-                fail_data("there is no memory to inflate the gzip data", nullptr);
+        // A pipe is inflated here: the thread would hold its bytes ahead
+        // of need, and a pipe may be slow to give them.
+        if (std::ftell(file) >= 0 && start_read_ahead(head)) {
+            text_size = ahead_read(text.data(), text.size());
+        } else {
+            if (!start_gzip(head)) {
                 return;
             }
-            gzip_->initialised = true;
-        } else {
-            inflateReset(&stream);
+            text_size = inflate_read(text.data(), text.size());
         }
-        gzip_->member_ended = false;
-        std::memcpy(gzip_->input.data(), head.data(), head.size());
-        stream.next_in = gzip_->input.data();
-        stream.avail_in = static_cast<uInt>(head.size());
-        text_size = inflate_read(text.data(), text.size());
     } else if (file_ended_) {
         source_done_ = true;
     }
@@ -174,6 +305,135 @@ void ByteInput::attach(std::FILE* file) {
     if (!units_) {
         units_.reset(new unsigned char[kUtf16BufferSize]);
     }
+}
+
+bool ByteInput::start_gzip(const std::array<unsigned char, 2>& head) {
+    if (!gzip_) {
+        gzip_.reset(new Gzip);
+    }
+    z_stream& stream = gzip_->stream;
+    if (!gzip_->initialised) {
+        stream.zalloc = counted_alloc;
+        stream.zfree = counted_free;
+        stream.opaque = &gzip_->zlib_held;
+        stream.next_in = Z_NULL;
+        stream.avail_in = 0;
+        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {  // gzip only
+            fail_data("there is no memory to inflate the gzip data", nullptr);
+            return false;
+        }
+        gzip_->initialised = true;
+    } else {
+        inflateReset(&stream);
+    }
+    gzip_->member_ended = false;
+    std::memcpy(gzip_->input.data(), head.data(), head.size());
+    stream.next_in = gzip_->input.data();
+    stream.avail_in = static_cast<uInt>(head.size());
+    return true;
+}
+
+bool ByteInput::start_read_ahead(const std::array<unsigned char, 2>& head) {
+    if (!ahead_) {
+        ahead_ = std::make_unique<Ahead>();
+    }
+    Ahead& ahead = *ahead_;
+    ByteInput& inflater = ahead.inflater;
+    inflater.file_ = file_;
+    inflater.fed_by_ = &ahead;
+    inflater.gzip_active_ = true;
+    inflater.encoding_ = InputEncoding::utf8;
+    inflater.pending_pos_ = inflater.pending_end_ = 0;
+    inflater.source_done_ = false;
+    inflater.file_ended_ = false;
+    inflater.failed_ = false;
+    inflater.system_error_ = 0;
+    inflater.detail_[0] = '\0';
+    if (!inflater.start_gzip(head)) {
+        return false;  // no memory: inflated here, where the failure is told
+    }
+    try {
+        ahead.thread = std::thread([&ahead] { ahead.run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    ahead_active_ = true;
+    return true;
+}
+
+void ByteInput::supply_ahead() noexcept {
+    Ahead& ahead = *ahead_;
+    for (;;) {
+        std::size_t slot = 0;
+        {
+            const std::lock_guard lock(ahead.mutex);
+            if (ahead.file_ended || ahead.packed_put - ahead.packed_taken >= Ahead::kBlocks) {
+                return;
+            }
+            slot = ahead.packed_put % Ahead::kBlocks;
+        }
+        Ahead::Packed& block = ahead.packed[slot];
+        errno = 0;
+        block.size = std::fread(block.bytes.data(), 1, block.bytes.size(), file_);
+        const bool ended = block.size < block.bytes.size();
+        const int error = ended && std::ferror(file_) != 0 ? (errno != 0 ? errno : EIO) : 0;
+        {
+            const std::lock_guard lock(ahead.mutex);
+            ++ahead.packed_put;
+            ahead.file_ended = ended;
+            ahead.file_error = error;
+        }
+        ahead.changed.notify_all();
+        if (ended) {
+            return;
+        }
+    }
+}
+
+std::size_t ByteInput::ahead_read(unsigned char* out, std::size_t size) noexcept {
+    Ahead& ahead = *ahead_;
+    std::size_t done = 0;
+    while (done < size && !source_done_) {
+        if (!ahead.holding_text) {
+            supply_ahead();
+            std::unique_lock lock(ahead.mutex);
+            while (ahead.text_put == ahead.text_taken) {
+                if (!ahead.file_ended && ahead.packed_put - ahead.packed_taken < Ahead::kBlocks) {
+                    lock.unlock();  // the thread may be waiting for the file's bytes
+                    supply_ahead();
+                    lock.lock();
+                    continue;
+                }
+                ahead.changed.wait(lock);
+            }
+            ahead.holding_text = true;
+            ahead.text_pos = 0;
+        }
+        const Ahead::Text& block = ahead.text[ahead.text_taken % Ahead::kBlocks];
+        const std::size_t count = std::min(size - done, block.size - ahead.text_pos);
+        std::memcpy(out + done, block.bytes.data() + ahead.text_pos, count);
+        ahead.text_pos += count;
+        done += count;
+        if (ahead.text_pos < block.size) {
+            continue;
+        }
+        if (block.last) {  // the text ends here, as the inflater found it
+            source_done_ = true;
+            if (block.failed) {
+                failed_ = true;
+                system_error_ = block.system_error;
+                detail_ = block.detail;
+            }
+            break;
+        }
+        ahead.holding_text = false;
+        {
+            const std::lock_guard lock(ahead.mutex);
+            ++ahead.text_taken;
+        }
+        ahead.changed.notify_all();
+    }
+    return done;
 }
 
 std::size_t ByteInput::read(char* out, std::size_t size) noexcept {
@@ -203,6 +463,9 @@ std::size_t ByteInput::memory_held() const noexcept {
     if (units_) {
         held += kUtf16BufferSize;
     }
+    if (ahead_) {
+        held += sizeof(Ahead) + ahead_->inflater.memory_held();
+    }
     return held;
 }
 
@@ -228,6 +491,17 @@ std::size_t ByteInput::file_read(unsigned char* out, std::size_t size) noexcept 
     if (file_ended_ || size == 0) {
         return 0;
     }
+    if (fed_by_ != nullptr) {  // the read-ahead's inflater: the bytes the reader put
+        int error = 0;
+        const std::size_t got = fed_by_->feed(out, size, error);
+        if (got < size) {
+            file_ended_ = true;
+            if (error != 0) {
+                fail_read(error);
+            }
+        }
+        return got;
+    }
     errno = 0;
     const std::size_t got = std::fread(out, 1, size, file_);
     if (got < size) {
@@ -244,7 +518,7 @@ std::size_t ByteInput::source_read(unsigned char* out, std::size_t size) noexcep
         return 0;
     }
     if (gzip_active_) {
-        return inflate_read(out, size);
+        return ahead_active_ ? ahead_read(out, size) : inflate_read(out, size);
     }
     const std::size_t got = file_read(out, size);
     source_done_ = file_ended_;

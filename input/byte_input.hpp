@@ -34,8 +34,16 @@
 // again keeps them) and reads the first bytes. zlib's 32 KiB window comes with
 // the first inflated byte, in attach unless the first gzip member is empty.
 // Nothing else is allocated: memory stays the same for any length of file.
-// Plain text is read straight into the caller's buffer, gzip data is inflated
-// straight into it.
+// Plain text is read straight into the caller's buffer.
+//
+// gzip data in a file that can be sought (a regular file, not a pipe) is
+// inflated ahead on a thread of its own, so that inflating and the caller's
+// work on the text go on at once; kReadAheadSize more bytes are held for it.
+// The file itself is read on the caller's thread only, inside read(), into a
+// ring of compressed blocks that the thread inflates into a ring of text
+// blocks: the file may be closed or sought whenever no read() is under way.
+// Where no thread can be had, or the file is a pipe, gzip data is inflated
+// straight into the caller's buffer.
 //
 // A reader keeps a ByteInput& (or pointer) where it kept the std::FILE*, and
 // reads as it read with std::fread:
@@ -60,6 +68,11 @@ class ByteInput {
 public:
     static constexpr std::size_t kCompressedBufferSize = 64 * 1024;
     static constexpr std::size_t kUtf16BufferSize = 32 * 1024;
+    // The blocks of each ring of the gzip read-ahead, and their size.
+    static constexpr std::size_t kReadAheadBlocks = 4;
+    static constexpr std::size_t kReadAheadBlockSize = 16 * 1024;
+    // Both rings, compressed and inflated.
+    static constexpr std::size_t kReadAheadSize = 2 * kReadAheadBlocks * kReadAheadBlockSize;
 
     // A moved-from object reads nothing until attached again.
     ByteInput() noexcept;
@@ -101,7 +114,8 @@ public:
     [[nodiscard]] std::size_t memory_held() const noexcept;
 
 private:
-    struct Gzip;  // zlib's stream and the compressed bytes
+    struct Gzip;   // zlib's stream and the compressed bytes
+    struct Ahead;  // the gzip data inflated ahead on a thread of its own
 
     void fail_read(int error) noexcept;
     void fail_data(const char* what, const char* zlib_message) noexcept;
@@ -111,12 +125,24 @@ private:
     std::size_t file_read(unsigned char* out, std::size_t size) noexcept;
     std::size_t inflate_read(unsigned char* out, std::size_t size) noexcept;
     bool refill_compressed() noexcept;
+    // Sets up zlib for a gzip file whose first two bytes are `head`; false
+    // with the failure set when zlib has no memory for it. May throw
+    // std::bad_alloc.
+    bool start_gzip(const std::array<unsigned char, 2>& head);
+    // Starts inflating on a thread; false when no thread can be had.
+    bool start_read_ahead(const std::array<unsigned char, 2>& head);
+    // The text inflated ahead, and the file's bytes handed to the thread.
+    std::size_t ahead_read(unsigned char* out, std::size_t size) noexcept;
+    void supply_ahead() noexcept;
     bool next_member() noexcept;
     std::size_t transcode(char* out, std::size_t size) noexcept;
     std::size_t take_pending(char* out, std::size_t size) noexcept;
 
     std::FILE* file_ = nullptr;
     std::unique_ptr<Gzip> gzip_;
+    std::unique_ptr<Ahead> ahead_;
+    bool ahead_active_ = false;  // this file's gzip data comes through ahead_
+    Ahead* fed_by_ = nullptr;    // the read-ahead's own inflater: its bytes come from there
     std::unique_ptr<unsigned char[]> units_;  // UTF-16 bytes not yet turned into UTF-8
     std::size_t units_pos_ = 0;
     std::size_t units_end_ = 0;

@@ -319,8 +319,9 @@ TEST(ByteInput, StreamsMegabytesInFixedMemory) {
             input.attach(file.get());
             const std::size_t held = input.memory_held();
             EXPECT_GT(held, ByteInput::kCompressedBufferSize);
-            EXPECT_LE(held,
-                      ByteInput::kCompressedBufferSize + ByteInput::kUtf16BufferSize + (48u << 10));
+            // The read-ahead's rings beside zlib's buffers (a file can be sought).
+            EXPECT_LE(held, ByteInput::kCompressedBufferSize + ByteInput::kUtf16BufferSize +
+                                ByteInput::kReadAheadSize + (48u << 10));
             std::vector<char> buffer(chunk);
             std::string got;
             std::size_t most = held;
@@ -332,6 +333,35 @@ TEST(ByteInput, StreamsMegabytesInFixedMemory) {
             EXPECT_TRUE(input.at_end());
             EXPECT_TRUE(got == c.text) << got.size() << " bytes read of " << c.text.size();
         }
+    }
+}
+
+// A gzip file is inflated ahead on a thread that never touches the file:
+// between reads the caller may seek it back and attach again, or close it
+// and let the reader go, in the middle of the text.
+TEST(ByteInput, ReadAheadLeavesTheFileToTheCaller) {
+    const std::string text = table_text(2u << 20);
+    testing::TempFolder folder("tervalin-bytes");
+    const std::filesystem::path path = folder.write("big.gz", gzip(text));
+    std::vector<char> part(100000);
+    {
+        const FilePointer file(std::fopen(path.string().c_str(), "rb"));
+        ByteInput input;
+        input.attach(file.get());
+        ASSERT_EQ(input.read(part.data(), part.size()), part.size());
+        EXPECT_EQ(text.compare(0, part.size(), part.data(), part.size()), 0);
+        ASSERT_EQ(std::fseek(file.get(), 0, SEEK_SET), 0);
+        input.attach(file.get());
+        const Reading again = read_all(input, 65536);
+        EXPECT_TRUE(again.at_end);
+        EXPECT_TRUE(again.text == text) << again.text.size() << " bytes read again";
+    }
+    for (const std::size_t before : {std::size_t{0}, std::size_t{100000}}) {
+        FilePointer file(std::fopen(path.string().c_str(), "rb"));
+        ByteInput input;
+        input.attach(file.get());
+        ASSERT_EQ(input.read(part.data(), before), before);
+        file.reset();  // closed under the read-ahead; the reader then goes
     }
 }
 

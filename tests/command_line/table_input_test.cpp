@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "program_runner.hpp"
 
 namespace tervalin {
@@ -302,6 +304,61 @@ TEST(TableInput, ExportsAsTheyComeGiveTheFileOfThreeChannelFiles) {
         const ProgramRun result = run(folder, arguments);
         EXPECT_EQ(result.exit_status, 0) << suffix << ": " << result.err;
         EXPECT_EQ(folder.read("out.txt"), expected) << suffix;
+    }
+}
+
+// A gzip export large enough to be inflated well ahead of its reading gives
+// the plain one's file, also when a zero window makes the run read it twice
+// (the file is sought back to its start under the read-ahead), and when a
+// row limit stops the reading in the middle.
+TEST(TableInput, LargeGzipReadAheadGivesThePlainFilesResult) {
+    TempFolder folder;
+    std::string table = "Time [s]\tX\tD\tY\n";
+    std::array<std::string, 3> channels;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string time = std::to_string(i) + "e-3";
+        const std::array<std::string, 3> strains{std::to_string(i % 997 - 300) + ".25",
+                                                 std::to_string(i % 89 * 7) + ".5",
+                                                 std::to_string(-(i % 501)) + ".125"};
+        table += time + "\t" + strains[0] + "\t" + strains[1] + "\t" + strains[2] + "\n";
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            channels[c] += time + " " + strains[c] + "\n";
+        }
+    }
+    const std::array<std::string, 4> names{"t.txt", "x.txt", "d.txt", "y.txt"};
+    const std::array<const std::string*, 4> texts{&table, &channels[0], &channels[1], &channels[2]};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        folder.write(names[k], *texts[k]);
+        gzFile packed = gzopen((folder.path() / (names[k] + ".gz")).string().c_str(), "wb6");
+        ASSERT_NE(packed, nullptr);
+        ASSERT_EQ(gzwrite(packed, texts[k]->data(), static_cast<unsigned>(texts[k]->size())),
+                  static_cast<int>(texts[k]->size()));
+        ASSERT_EQ(gzclose(packed), Z_OK);
+    }
+    const std::vector<std::vector<std::string>> option_sets = {
+        {}, {"--zero", "1000"}, {"--zero", "2.5s", "--from", "3"}, {"--max-rows", "25000"}};
+    for (const auto& options : option_sets) {
+        for (const bool table_input : {true, false}) {
+            std::string results[2];
+            for (const bool packed : {false, true}) {
+                const std::string gz = packed ? ".gz" : "";
+                std::vector<std::string> arguments = options;
+                if (table_input) {
+                    arguments.insert(arguments.end(), {"--table", "t.txt" + gz});
+                } else {
+                    arguments.insert(arguments.end(), {"x.txt" + gz, "d.txt" + gz, "y.txt" + gz});
+                }
+                arguments.insert(arguments.end(), {"-q", "out.txt"});
+                fs::remove(folder.path() / "out.txt");
+                const ProgramRun result = run(folder, arguments);
+                EXPECT_EQ(result.exit_status, 0) << result.err;
+                results[packed ? 1 : 0] = folder.read("out.txt");
+            }
+            EXPECT_GT(results[0].size(), 100000u);
+            EXPECT_TRUE(results[0] == results[1])
+                << (table_input ? "table" : "channel files") << ", options "
+                << ::testing::PrintToString(options);
+        }
     }
 }
 
