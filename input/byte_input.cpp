@@ -99,7 +99,8 @@ struct ByteInput::Gzip {
 // blocks were ever put into it and taken from it; a slot belongs to one
 // side at a time, by those counters, so only they need the lock.
 struct ByteInput::Ahead {
-    static constexpr std::size_t kBlocks = kReadAheadBlocks;
+    static constexpr std::size_t kTextBlocks = kReadAheadTextBlocks;
+    static constexpr std::size_t kPackedBlocks = kReadAheadPackedBlocks;
     struct Packed {
         std::array<unsigned char, kReadAheadBlockSize> bytes;
         std::size_t size = 0;
@@ -144,11 +145,12 @@ struct ByteInput::Ahead {
             std::size_t slot = 0;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [this] { return stopping || text_put - text_taken < kBlocks; });
+                changed.wait(lock,
+                             [this] { return stopping || text_put - text_taken < kTextBlocks; });
                 if (stopping) {
                     return;
                 }
-                slot = text_put % kBlocks;
+                slot = text_put % kTextBlocks;
             }
             Text& block = text[slot];
             block.size =
@@ -188,7 +190,7 @@ struct ByteInput::Ahead {
                 holding_packed = true;
                 packed_pos = 0;
             }
-            const Packed& block = packed[packed_taken % kBlocks];
+            const Packed& block = packed[packed_taken % kPackedBlocks];
             const std::size_t count = std::min(size - done, block.size - packed_pos);
             std::memcpy(out + done, block.bytes.data() + packed_pos, count);
             packed_pos += count;
@@ -206,8 +208,8 @@ struct ByteInput::Ahead {
     }
 
     ByteInput inflater;
-    std::array<Packed, kBlocks> packed;
-    std::array<Text, kBlocks> text;
+    std::array<Packed, kPackedBlocks> packed;
+    std::array<Text, kTextBlocks> text;
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t packed_put = 0;
@@ -367,10 +369,10 @@ void ByteInput::supply_ahead() noexcept {
         std::size_t slot = 0;
         {
             const std::lock_guard lock(ahead.mutex);
-            if (ahead.file_ended || ahead.packed_put - ahead.packed_taken >= Ahead::kBlocks) {
+            if (ahead.file_ended || ahead.packed_put - ahead.packed_taken >= Ahead::kPackedBlocks) {
                 return;
             }
-            slot = ahead.packed_put % Ahead::kBlocks;
+            slot = ahead.packed_put % Ahead::kPackedBlocks;
         }
         Ahead::Packed& block = ahead.packed[slot];
         errno = 0;
@@ -398,7 +400,8 @@ std::size_t ByteInput::ahead_read(unsigned char* out, std::size_t size) noexcept
             supply_ahead();
             std::unique_lock lock(ahead.mutex);
             while (ahead.text_put == ahead.text_taken) {
-                if (!ahead.file_ended && ahead.packed_put - ahead.packed_taken < Ahead::kBlocks) {
+                if (!ahead.file_ended &&
+                    ahead.packed_put - ahead.packed_taken < Ahead::kPackedBlocks) {
                     lock.unlock();  // the thread may be waiting for the file's bytes
                     supply_ahead();
                     lock.lock();
@@ -409,7 +412,7 @@ std::size_t ByteInput::ahead_read(unsigned char* out, std::size_t size) noexcept
             ahead.holding_text = true;
             ahead.text_pos = 0;
         }
-        const Ahead::Text& block = ahead.text[ahead.text_taken % Ahead::kBlocks];
+        const Ahead::Text& block = ahead.text[ahead.text_taken % Ahead::kTextBlocks];
         const std::size_t count = std::min(size - done, block.size - ahead.text_pos);
         std::memcpy(out + done, block.bytes.data() + ahead.text_pos, count);
         ahead.text_pos += count;

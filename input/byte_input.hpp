@@ -68,11 +68,14 @@ class ByteInput {
 public:
     static constexpr std::size_t kCompressedBufferSize = 64 * 1024;
     static constexpr std::size_t kUtf16BufferSize = 32 * 1024;
-    // The blocks of each ring of the gzip read-ahead, and their size.
-    static constexpr std::size_t kReadAheadBlocks = 4;
-    static constexpr std::size_t kReadAheadBlockSize = 16 * 1024;
-    // Both rings, compressed and inflated.
-    static constexpr std::size_t kReadAheadSize = 2 * kReadAheadBlocks * kReadAheadBlockSize;
+    // The gzip read-ahead's rings: of inflated text, and of the compressed
+    // bytes it is inflated from, in blocks of one size.
+    static constexpr std::size_t kReadAheadTextBlocks = 2;
+    static constexpr std::size_t kReadAheadPackedBlocks = 1;
+    static constexpr std::size_t kReadAheadBlockSize = 64 * 1024;
+    // Both rings.
+    static constexpr std::size_t kReadAheadSize =
+        (kReadAheadTextBlocks + kReadAheadPackedBlocks) * kReadAheadBlockSize;
 
     // A moved-from object reads nothing until attached again.
     ByteInput() noexcept;
