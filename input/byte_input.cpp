@@ -261,17 +261,7 @@ void ByteInput::attach(std::FILE* file) {
     if (ahead_) {
         ahead_->stop();
     }
-    ahead_active_ = false;
-    file_ = file;
-    units_pos_ = units_end_ = 0;
-    pending_pos_ = pending_end_ = 0;
-    gzip_active_ = false;
-    encoding_ = InputEncoding::utf8;
-    source_done_ = false;
-    file_ended_ = false;
-    failed_ = false;
-    system_error_ = 0;
-    detail_[0] = '\0';
+    start_text(file);
 
     std::array<unsigned char, 2> head{};
     const std::size_t head_size = file_read(head.data(), head.size());
@@ -309,6 +299,20 @@ void ByteInput::attach(std::FILE* file) {
     }
 }
 
+void ByteInput::start_text(std::FILE* file) noexcept {
+    ahead_active_ = false;
+    file_ = file;
+    units_pos_ = units_end_ = 0;
+    pending_pos_ = pending_end_ = 0;
+    gzip_active_ = false;
+    encoding_ = InputEncoding::utf8;
+    source_done_ = false;
+    file_ended_ = false;
+    failed_ = false;
+    system_error_ = 0;
+    detail_[0] = '\0';
+}
+
 bool ByteInput::start_gzip(const std::array<unsigned char, 2>& head) {
     if (!gzip_) {
         gzip_.reset(new Gzip);
@@ -341,16 +345,9 @@ bool ByteInput::start_read_ahead(const std::array<unsigned char, 2>& head) {
     }
     Ahead& ahead = *ahead_;
     ByteInput& inflater = ahead.inflater;
-    inflater.file_ = file_;
+    inflater.start_text(file_);
     inflater.fed_by_ = &ahead;
     inflater.gzip_active_ = true;
-    inflater.encoding_ = InputEncoding::utf8;
-    inflater.pending_pos_ = inflater.pending_end_ = 0;
-    inflater.source_done_ = false;
-    inflater.file_ended_ = false;
-    inflater.failed_ = false;
-    inflater.system_error_ = 0;
-    inflater.detail_[0] = '\0';
     if (!inflater.start_gzip(head)) {
         return false;  // no memory: inflated here, where the failure is told
     }

@@ -128,6 +128,8 @@ private:
     std::size_t file_read(unsigned char* out, std::size_t size) noexcept;
     std::size_t inflate_read(unsigned char* out, std::size_t size) noexcept;
     bool refill_compressed() noexcept;
+    // Forgets the last file's state and reading position: `file` from its start.
+    void start_text(std::FILE* file) noexcept;
     // Sets up zlib for a gzip file whose first two bytes are `head`; false
     // with the failure set when zlib has no memory for it. May throw
     // std::bad_alloc.

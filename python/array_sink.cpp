@@ -11,28 +11,7 @@ bool ArraySink::start() noexcept {
     return true;
 }
 
-bool ArraySink::take(const ReducedRow& row) noexcept {
-    if (rows_ >= columns_.capacity) {
-        error_ = ENOSPC;
-        return false;
-    }
-    const std::size_t at = rows_++;
-    const auto put = [at](double* column, double value) noexcept {
-        if (column != nullptr) {
-            column[at] = value;
-        }
-    };
-    put(columns_.time, row.sample.time);
-    put(columns_.e1, row.strains.e1);
-    put(columns_.e2, row.strains.e2);
-    put(columns_.max_shear, row.strains.shear);
-    put(columns_.angle, row.angle);
-    put(columns_.s1, row.stresses.s1);
-    put(columns_.s2, row.stresses.s2);
-    put(columns_.tau_max, row.stresses.tau_max);
-    put(columns_.von_mises, row.stresses.von_mises);
-    return true;
-}
+bool ArraySink::take(const ReducedRow& row) noexcept { return take_rows({&row, 1}); }
 
 bool ArraySink::take_rows(std::span<const ReducedRow> rows) noexcept {
     if (rows.size() > columns_.capacity - rows_) {
