@@ -783,11 +783,9 @@ public:
     // tells which column and why.
     Verdict end_line(TableOpenResult& result, std::size_t line) {
         if (blank_) {
-            // A units line is right under its names; a names line below
-            // takes the place of any above a blank line.
-            for (Candidate& candidate : candidates_) {
-                candidate.names_last = false;
-            }
+            // Passed over as if absent, as a blank line that fits in the
+            // buffer is before it gets here: a units line under the names
+            // stays one across it.
             return Verdict::blank;
         }
         saw_text_ = true;

@@ -456,6 +456,16 @@ TEST(TableReader, UnitsConvertToMicrostrainAndSeconds) {
          {},
          {{0, 1, 2000, 3}},
          {"s", "µm/m", "mm/m", "µm/m"}},
+        {"a blank line between the names and the units",
+         "Time;X;D;Y\n\ns;mm/m;mm/m;mm/m\n0;1;2;3\n",
+         {},
+         {{0, 1000, 2000, 3000}},
+         {"s", "mm/m", "mm/m", "mm/m"}},
+        {"a blank line longer than the buffer between the names and the units",
+         "Time;X;D;Y\n" + std::string(kTableBufferSize + 10, ' ') + "\ns;mm/m;mm/m;mm/m\n0;1;2;3\n",
+         {},
+         {{0, 1000, 2000, 3000}},
+         {"s", "mm/m", "mm/m", "mm/m"}},
     };
     for (const UnitCase& c : cases) {
         const TableReading r = read_table(c.text, c.options);
