@@ -20,7 +20,7 @@
 
 namespace tervalin {
 
-// The rows the loop moves at a time: 256 rows, 32 KiB of rows in flight.
+// The rows the loop moves at a time: 128 rows, 16 KiB of rows in flight.
 inline constexpr std::size_t kLoopBlockRows = 128;
 
 // How the loop ended.
