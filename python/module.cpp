@@ -336,6 +336,7 @@ PartEnd reduce_part(const ColumnSet& columns, std::size_t first, std::size_t las
     ArraySink sink(output_rows(out, first, last));
     RowSink* const sinks[] = {&sink};
     StrainFigures figures(settings);
+    figures.rows_only = true;  // Python is given no summary
     const RowLoopEnd loop = run_row_loop(part.rows(), settings, sinks, figures, kNoRowLimit);
     if (loop.source_failed) {
         end.failure = part.rows().failure().detail_text();
@@ -530,6 +531,7 @@ py::dict read_rows(RowSource& source, const std::vector<std::string>& names) {
     RowSink* const sinks[] = {&sink};
     const ReductionSettings settings;
     StrainFigures figures(settings);
+    figures.rows_only = true;
     RowLoopEnd end;
     {
         const py::gil_scoped_release unlocked;

@@ -80,6 +80,10 @@ void ColumnRange::take(double value, double time) noexcept {
 }
 
 void StrainFigures::take(const ReducedRow& row) noexcept {
+    if (rows_only) {
+        ++rows;
+        return;
+    }
     const double time = row.sample.time;
     if (with_ranges) {
         ranges[0].take(row.strains.e1, time);
@@ -169,6 +173,10 @@ bool changes_figures(const FigureBounds& bounds, std::span<const ReducedRow> blo
 void StrainFigures::take(std::span<const ReducedRow> block) noexcept {
     // Most rows of a long run change no extreme and no peak: a block is
     // checked first, branch-free, and taken row by row only when it would.
+    if (rows_only) {
+        rows += static_cast<std::int64_t>(block.size());
+        return;
+    }
     const bool ranged = with_ranges || with_stresses;
     const std::array<bool, kRangedColumnCount> followed{
         with_ranges,   with_ranges,   with_ranges,   with_ranges && with_angle,

@@ -91,6 +91,8 @@ struct StrainFigures {
     // angle's with `with_ranges`, the stresses' whenever the run computes them.
     bool with_ranges = false;
     std::array<ColumnRange, kRangedColumnCount> ranges{};
+    // Counts the rows and follows nothing else: for a run that shows no figures.
+    bool rows_only = false;
 
     [[nodiscard]] const ColumnRange& range(RangedColumn column) const noexcept {
         return ranges[static_cast<std::size_t>(column)];

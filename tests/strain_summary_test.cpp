@@ -230,6 +230,35 @@ TEST(StrainFigures, BlocksTakeRowsExactlyAsOneByOne) {
     EXPECT_TRUE(same(one_by_one, blocks));
 }
 
+// Counting rows alone, one by one or in blocks, leaves every figure as it
+// starts: no extreme, peak, time or range, even where rows would set them.
+TEST(StrainFigures, RowsOnlyCountsAndFollowsNothingElse) {
+    ReducedRow row;
+    row.sample = {0.5, 400.0, 300.0, 0.0};
+    row.strains = solve_principal_strains(400.0, 300.0, 0.0);
+    row.angle = 10.0;
+    row.stresses = {1.0, -1.0, 1.0, 2.0};
+    const std::vector<ReducedRow> block(300, row);
+    StrainFigures figures;
+    figures.with_ranges = true;
+    figures.with_angle = true;
+    figures.with_stresses = true;
+    figures.rows_only = true;
+    const StrainFigures untouched = figures;
+    figures.take(row);
+    figures.take(block);
+    EXPECT_EQ(figures.rows, 301);
+    EXPECT_EQ(figures.extremes[0].max, untouched.extremes[0].max);
+    EXPECT_EQ(figures.extremes[0].min, untouched.extremes[0].min);
+    EXPECT_EQ(figures.peaks.e1, 0.0);
+    EXPECT_FALSE(figures.peak_times.e1);
+    EXPECT_FALSE(figures.angle_at_peak_e1);
+    for (const ColumnRange& range : figures.ranges) {
+        EXPECT_FALSE(range.max.value);
+        EXPECT_FALSE(range.min.value);
+    }
+}
+
 // The summary as printed to a binary stream (std::tmpfile wants the drive's
 // root on Windows, so a file in the temporary folder).
 std::string summary_text(const RunFigures& figures) {
