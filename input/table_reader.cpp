@@ -226,14 +226,20 @@ private:
 enum class Cell { number, empty, text };
 
 // Converts a whole field by the channel file grammar, blanks around it aside.
-Cell convert_cell(Field field, DecimalMark mark, double& value, int shift = 0) noexcept {
-    // Blanks inside quotes are no part of a number either.
+// The field without the blanks inside its quotes, which are no part of a
+// number or a time stamp either.
+Field without_quoted_blanks(Field field) noexcept {
     while (field.quoted && field.first != field.last && is_blank(*field.first)) {
         ++field.first;
     }
     while (field.quoted && field.first != field.last && is_blank(field.last[-1])) {
         --field.last;
     }
+    return field;
+}
+
+Cell convert_cell(Field field, DecimalMark mark, double& value, int shift = 0) noexcept {
+    field = without_quoted_blanks(field);
     if (field.first == field.last) {
         return Cell::empty;
     }
@@ -1869,8 +1875,8 @@ void TableReader::fail_at_stop() noexcept {
                           stop_.decimal_comma ? "a decimal comma? see --decimal-comma" : skip);
             break;
         case TableStopReason::empty_cell:
-            std::snprintf(text, size, "column %llu holds an empty cell, not a number; %s", column,
-                          skip);
+            std::snprintf(text, size, "column %llu holds an empty cell, not a %s; %s", column,
+                          stop_.column == stamp_field_ + 1 ? "time stamp" : "number", skip);
             break;
         case TableStopReason::too_few_fields:
             std::snprintf(text, size, "the line has %llu %s, too few for column %llu; %s",
@@ -2002,6 +2008,11 @@ template <bool kScaled>
         } else if (roles == 0) {
             continue;
         } else if (kScaled && i == stamp_field_) {
+            const Field stamp = without_quoted_blanks(field);
+            if (stamp.first == stamp.last) {
+                stop_at(TableStopReason::empty_cell, i + 1, {});
+                return false;
+            }
             if (!stamp_value(field.first, field.last, i, value)) {
                 return false;
             }

@@ -567,6 +567,18 @@ TEST(TableReader, TimeStampsAreSecondsFromTheFirst) {
          "t,x,d,y\n\"10:00:00.000001\",1,2,3\n\"10:00:00.000002\",1,2,3\n",
          {0, 0.000001},
          ""},
+        {"an empty stamp",
+         "t\tx\td\ty\n10:00:00\t1\t2\t3\n\t1\t2\t3\n",
+         {0},
+         std::string("column 1 holds an empty cell, not a time stamp") + kSkipHint},
+        {"a quoted stamp of blanks",
+         "t,x,d,y\n10:00:00,1,2,3\n\"  \",1,2,3\n",
+         {0},
+         std::string("column 1 holds an empty cell, not a time stamp") + kSkipHint},
+        {"a number for a stamp",
+         "t,x,d,y\n10:00:00,1,2,3\n12.5,1,2,3\n",
+         {0},
+         std::string("column 1 holds \"12.5\", not a time stamp") + kSkipHint},
     };
     for (const StampCase& c : cases) {
         for (const std::size_t buffer : {kTableBufferSize, std::size_t{48}}) {
