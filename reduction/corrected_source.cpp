@@ -142,7 +142,7 @@ bool CorrectedSource::next_input_row(SampleRow& row) noexcept {
     return inner_->read_row(row);
 }
 
-bool CorrectedSource::read_row(SampleRow& row) noexcept {
+bool CorrectedSource::start() noexcept {
     if (!started_) {
         started_ = true;
         if (!find_offsets()) {
@@ -153,27 +153,25 @@ bool CorrectedSource::read_row(SampleRow& row) noexcept {
         gauges.offset = offsets_;
         plan_ = CorrectionPlan(gauges);
     }
-    if (ended_) {
-        return false;
+    return !ended_;
+}
+
+CorrectedSource::Taken CorrectedSource::take(SampleRow input, SampleRow& row) noexcept {
+    first_time_ = rows_seen_++ == 0 ? input.time : first_time_;
+    last_time_ = input.time;
+    if (request_.to && input.time >= *request_.to) {
+        return Taken::window_ended;  // the times never go back: no later row is in the window
     }
-    SampleRow input;
-    for (;;) {
-        if (!next_input_row(input)) {
-            break;
-        }
-        first_time_ = rows_seen_++ == 0 ? input.time : first_time_;
-        last_time_ = input.time;
-        if (request_.to && input.time >= *request_.to) {
-            break;  // the times never go back: no later row is in the window
-        }
-        if (request_.from && input.time < *request_.from) {
-            continue;
-        }
-        const GaugeStrains corrected = correct(plan_, {input.x, input.d, input.y});
-        row = {input.time, corrected.x, corrected.d, corrected.y};
-        kept_any_ = true;
-        return true;
+    if (request_.from && input.time < *request_.from) {
+        return Taken::left_out;
     }
+    const GaugeStrains corrected = correct(plan_, {input.x, input.d, input.y});
+    row = {input.time, corrected.x, corrected.d, corrected.y};
+    kept_any_ = true;
+    return Taken::kept;
+}
+
+void CorrectedSource::end_rows() noexcept {
     ended_ = true;
     if (!kept_any_ && rows_seen_ > 0 && !inner_->failure().any() &&
         (request_.from || request_.to)) {
@@ -189,7 +187,49 @@ bool CorrectedSource::read_row(SampleRow& row) noexcept {
         fail("no row in the time window %s: the rows run from %.12g s to %.12g s", window,
              first_time_, last_time_);
     }
+}
+
+bool CorrectedSource::read_row(SampleRow& row) noexcept {
+    if (!start()) {
+        return false;
+    }
+    SampleRow input;
+    while (next_input_row(input)) {
+        const Taken taken = take(input, row);
+        if (taken == Taken::kept) {
+            return true;
+        }
+        if (taken == Taken::window_ended) {
+            break;
+        }
+    }
+    end_rows();
     return false;
+}
+
+std::size_t CorrectedSource::read_rows(std::span<SampleRow> rows) noexcept {
+    // An end time stops the rows inside a block, past which the inner source
+    // must not be read; rows held or read ahead come first, one by one.
+    if (!started_ || ended_ || request_.to || next_held_ < held_.size() || ahead_) {
+        return RowSource::read_rows(rows);
+    }
+    std::size_t kept = 0;
+    while (kept < rows.size()) {
+        // Each input row makes at most one row: asking for the rows still
+        // wanted reads none that one by one would not.
+        const std::span<SampleRow> block = rows.subspan(kept);
+        const std::size_t read = inner_->read_rows(block);
+        for (std::size_t i = 0; i < read; ++i) {
+            if (take(block[i], rows[kept]) == Taken::kept) {
+                ++kept;
+            }
+        }
+        if (read < block.size()) {
+            end_rows();
+            break;
+        }
+    }
+    return kept;
 }
 
 UnusedInput CorrectedSource::unused_input(const LoopStop& stop) noexcept {

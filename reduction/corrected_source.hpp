@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "gauge_corrections.hpp"
@@ -62,6 +63,10 @@ public:
                     std::size_t held_limit = kHeldRowLimit);
 
     [[nodiscard]] bool read_row(SampleRow& row) noexcept override;
+    // Once the window's rows are handed out and where no end time is asked
+    // for, a block of the inner source's rows at a time: the inner source
+    // reads exactly the rows it would one by one.
+    [[nodiscard]] std::size_t read_rows(std::span<SampleRow> rows) noexcept override;
     [[nodiscard]] UnusedInput unused_input(const LoopStop& stop) noexcept override;
     [[nodiscard]] const InputFailure& failure() const noexcept override;
     [[nodiscard]] SkippedRows skipped() const noexcept override;
@@ -75,8 +80,16 @@ public:
 private:
     // Reads the zero window and finds the offsets; false with the failure set.
     [[nodiscard]] bool find_offsets() noexcept;
+    // Finds the offsets before the first row; false when there are no rows.
+    [[nodiscard]] bool start() noexcept;
     // The next row of the input as it comes: held rows first, then the source.
     [[nodiscard]] bool next_input_row(SampleRow& row) noexcept;
+    // What becomes of one input row: kept (corrected into `row`), left out
+    // before the time window, or the end of the rows at the window's end.
+    enum class Taken { kept, left_out, window_ended };
+    [[nodiscard]] Taken take(SampleRow input, SampleRow& row) noexcept;
+    // Ends the rows; a time window that kept none is a failure.
+    void end_rows() noexcept;
     void fail(const char* format, ...) noexcept
 #if defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
