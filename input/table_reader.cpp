@@ -226,20 +226,14 @@ private:
 enum class Cell { number, empty, text };
 
 // Converts a whole field by the channel file grammar, blanks around it aside.
-// The field without the blanks inside its quotes, which are no part of a
-// number or a time stamp either.
-Field without_quoted_blanks(Field field) noexcept {
+Cell convert_cell(Field field, DecimalMark mark, double& value, int shift = 0) noexcept {
+    // Blanks inside quotes are no part of a number either.
     while (field.quoted && field.first != field.last && is_blank(*field.first)) {
         ++field.first;
     }
     while (field.quoted && field.first != field.last && is_blank(field.last[-1])) {
         --field.last;
     }
-    return field;
-}
-
-Cell convert_cell(Field field, DecimalMark mark, double& value, int shift = 0) noexcept {
-    field = without_quoted_blanks(field);
     if (field.first == field.last) {
         return Cell::empty;
     }
@@ -1444,6 +1438,10 @@ void TableReader::StampCell::keep(std::string_view cell) noexcept {
 
 bool TableReader::stamp_value(const char* first, const char* last, std::size_t index,
                               double& seconds) noexcept {
+    if (std::all_of(first, last, is_blank)) {  // nothing, or blanks inside quotes
+        stop_at(TableStopReason::empty_cell, index + 1, {});
+        return false;
+    }
     const std::string_view cell(first, static_cast<std::size_t>(last - first));
     reading_ = clock_.read(parse_time_stamp(cell));
     if (reading_.status == ClockStatus::ok) {
@@ -1712,10 +1710,6 @@ bool TableReader::take_cell(std::size_t index, RowValues& values) noexcept {
     const Cell cell =
         convert_text(buffer_, buffer_ + size, separator_, mark_, value, field, shifts_[index]);
     if (index == stamp_field_) {
-        if (cell == Cell::empty) {
-            stop_at(TableStopReason::empty_cell, index + 1, {});
-            return false;
-        }
         if (cell == Cell::number) {
             field = read_field(buffer_, buffer_ + size, separator_);
         }
@@ -2008,11 +2002,6 @@ template <bool kScaled>
         } else if (roles == 0) {
             continue;
         } else if (kScaled && i == stamp_field_) {
-            const Field stamp = without_quoted_blanks(field);
-            if (stamp.first == stamp.last) {
-                stop_at(TableStopReason::empty_cell, i + 1, {});
-                return false;
-            }
             if (!stamp_value(field.first, field.last, i, value)) {
                 return false;
             }

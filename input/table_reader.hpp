@@ -411,7 +411,8 @@ private:
     void fail_at_stop() noexcept;
     void fail_time_goes_back(double time, std::size_t line) noexcept;
     // The time stamp [first, last) of field `index` in seconds from the first
-    // row's, into `seconds`; false, with the stop set, when it is none.
+    // row's, into `seconds`; false, with the stop set, when it is none (an
+    // empty cell when it holds nothing but blanks).
     [[nodiscard]] bool stamp_value(const char* first, const char* last, std::size_t index,
                                    double& seconds) noexcept;
     // Sets the fields' units and the first row from the data line the search

@@ -41,8 +41,8 @@ RowLoopEnd run_row_loop(RowSource& source, const ReductionSettings& settings,
             failed.source_failed = true;
             return failed;
         }
-        const std::span<const ReducedRow> block = std::span(rows).first(read);
-        reduce_rows(settings, std::span(samples).first(read), std::span(rows).first(read));
+        const std::span<ReducedRow> block = std::span(rows).first(read);
+        reduce_rows(settings, std::span(samples).first(read), block);
         figures.take(block);
         for (RowSink* sink : sinks) {
             if (!block.empty() && !sink->take_rows(block)) {

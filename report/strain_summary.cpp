@@ -171,12 +171,12 @@ bool changes_figures(const FigureBounds& bounds, std::span<const ReducedRow> blo
 }  // namespace
 
 void StrainFigures::take(std::span<const ReducedRow> block) noexcept {
-    // Most rows of a long run change no extreme and no peak: a block is
-    // checked first, branch-free, and taken row by row only when it would.
     if (rows_only) {
         rows += static_cast<std::int64_t>(block.size());
         return;
     }
+    // Most rows of a long run change no extreme and no peak: a block is
+    // checked first, branch-free, and taken row by row only when it would.
     const bool ranged = with_ranges || with_stresses;
     const std::array<bool, kRangedColumnCount> followed{
         with_ranges,   with_ranges,   with_ranges,   with_ranges && with_angle,
